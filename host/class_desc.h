@@ -1,0 +1,37 @@
+// The host's class descriptors: how the host learns of a plug-in class and creates its objects.
+#pragma once
+
+#include <vector>
+
+#include "host/host_api.h"
+#include "host/host_heap.h"
+#include "host/ids.h"
+#include "host/param_block.h"
+
+class ReferenceMaker;
+class ShadowType;
+
+class HOST_API ClassDesc : public OrlaHeapOperators {
+ public:
+  virtual ~ClassDesc() = default;
+  // A new object of the class, or null.
+  virtual ShadowType* CreateShadowType(int loading) = 0;
+  virtual SClass_ID SuperClassID() = 0;
+  virtual Class_ID ClassID() = 0;
+};
+
+// A class descriptor that lists the parameter-block descriptors of its class.
+class HOST_API ClassDesc2 : public ClassDesc {
+ public:
+  void AddParamBlockDesc(ParamBlockDesc2* desc) { blockDescs.push_back(desc); }
+  int NumParamBlockDescs() const { return static_cast<int>(blockDescs.size()); }
+  ParamBlockDesc2* GetParamBlockDesc(int i) const { return blockDescs[i]; }
+
+  // Makes a block for every listed descriptor with automatic construction, with its defaults,
+  // as the owner's reference the descriptor names. A block the host heap cannot supply leaves
+  // that reference null.
+  void MakeAutoParamBlocks(ReferenceMaker* owner);
+
+ private:
+  std::vector<ParamBlockDesc2*> blockDescs;
+};

@@ -1,0 +1,166 @@
+// The host's parameter blocks. A block descriptor is the one table of a block's parameters:
+// ids, internal names, types, flags, display-name string ids, defaults, ranges, control bindings
+// and accessor. The host builds blocks from descriptors; a block stores one value per parameter
+// and reads it at a time, narrowing a validity interval.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "host/color.h"
+#include "host/host_api.h"
+#include "host/interval.h"
+#include "host/references.h"
+
+class ClassDesc2;
+
+using ParamID = short;
+using BlockID = short;
+
+// Host type codes of parameters.
+enum ParamType : int { TYPE_FLOAT = 0, TYPE_INT = 1, TYPE_RGBA = 2, TYPE_BOOL = 4, TYPE_WORLD = 7 };
+
+// Parameter flags.
+inline constexpr int P_ANIMATABLE = 1;
+
+// Block flags.
+inline constexpr int P_AUTO_CONSTRUCT = 2;  // the class descriptor makes the block with its owner
+inline constexpr int P_AUTO_UI = 4;         // the host makes the block's rollout
+
+// Host control kind codes.
+enum ControlKind : int {
+  TYPE_NO_CONTROL = -1,
+  TYPE_SPINNER = 0,
+  TYPE_SINGLECHEKBOX = 2,
+  TYPE_COLORSWATCH = 4,
+  TYPE_INT_COMBOBOX = 13,
+};
+
+// Edit kinds of a spinner's edit field.
+enum EditKind : int { EDITTYPE_INT = 0, EDITTYPE_FLOAT = 1, EDITTYPE_UNIVERSE = 2 };
+
+// A parameter value as it passes through an accessor: the field of the parameter's type is used.
+struct PB2Value {
+  int i;
+  float f;
+  Color c;
+};
+
+class ReferenceMaker;
+
+// Hooks that a parameter definition may carry; the host calls them when the value is read or set.
+class HOST_API PBAccessor {
+ public:
+  virtual ~PBAccessor() = default;
+  virtual BaseInterface* GetInterface(Interface_ID) { return nullptr; }
+  virtual void Get(PB2Value&, ReferenceMaker*, ParamID, int, TimeValue, Interval&) {}
+  virtual void Set(PB2Value&, ReferenceMaker*, ParamID, int, TimeValue) {}
+  virtual bool KeyFrameAtTime(ReferenceMaker*, ParamID, int, TimeValue) { return false; }
+  virtual CStr GetLocalName(ReferenceMaker*, ParamID, int) { return CStr(); }
+  virtual void TabChanged(ReferenceMaker*, ParamID, int, int) {}
+  virtual void DeleteThis() {}
+};
+
+// The default value; the field of the parameter's type is used.
+struct ParamDefault {
+  int i = 0;
+  double f = 0.0;
+  Color c{0, 0, 0};
+};
+
+// A control binding: which control of the block's rollout shows the parameter.
+struct ParamControl {
+  ControlKind kind = TYPE_NO_CONTROL;
+  EditKind edit = EDITTYPE_INT;  // spinner: the kind of its edit field
+  int editId = 0;                // spinner: edit field control id
+  int spinnerId = 0;             // spinner: spinner control id
+  double scale = 0.0;            // spinner: step per click; -1 lets the host choose
+  int controlId = 0;             // check box, colour swatch, combo box
+  int itemCount = 0;             // combo box: listed items (0: the rollout fills the list)
+};
+
+struct ParamDef {
+  ParamID id;
+  const char* internalName;
+  ParamType type;
+  int flags;
+  int displayNameId;  // string id of the display name
+  ParamDefault defaultValue;
+  bool hasRange = false;
+  double rangeLow = 0.0;  // inclusive
+  double rangeHigh = 0.0;  // inclusive
+  ParamControl control;
+  PBAccessor* accessor = nullptr;
+};
+
+// The block-level values of a descriptor.
+struct BlockDef {
+  BlockID id;
+  const char* internalName;
+  int displayNameId;
+  int flags;             // P_AUTO_CONSTRUCT, P_AUTO_UI
+  int refNumber;         // the owner's reference that holds the block (automatic construction)
+  int dialogTemplate;    // rollout dialog template (automatic rollout)
+  int titleId;           // rollout title string id
+  int editFlagsMask;
+  int rolloutFlags;
+};
+
+class HOST_API ParamBlockDesc2 {
+ public:
+  // Registers the descriptor with its class descriptor, which lists it after those before it.
+  ParamBlockDesc2(const BlockDef& block, ClassDesc2* classDesc, std::span<const ParamDef> params);
+  ParamBlockDesc2(const ParamBlockDesc2&) = delete;
+  ParamBlockDesc2& operator=(const ParamBlockDesc2&) = delete;
+
+  const BlockDef& Block() const { return block; }
+  ClassDesc2* GetClassDesc() const { return classDesc; }
+  std::span<const ParamDef> Params() const { return params; }
+  // The definition of parameter id, or null.
+  const ParamDef* GetParamDef(ParamID id) const;
+  // The definition whose internal name is name, or null.
+  const ParamDef* FindParamDef(const char* name) const;
+
+ private:
+  BlockDef block;
+  ClassDesc2* classDesc;
+  std::vector<ParamDef> params;
+};
+
+class HOST_API IParamBlock2 : public ReferenceTarget {
+ public:
+  // A block with the descriptor's defaults; null when the host heap cannot supply it.
+  static IParamBlock2* Create(ParamBlockDesc2* desc);
+
+  ParamBlockDesc2* GetDesc() const { return desc; }
+  BlockID ID() const { return desc->Block().id; }
+
+  // Getters by id and time: false for an unknown id or a parameter of another type. The value
+  // is constant in time, so the validity interval is narrowed only to all time.
+  bool GetValue(ParamID id, TimeValue t, int& value, Interval& valid, int tabIndex = 0);
+  bool GetValue(ParamID id, TimeValue t, float& value, Interval& valid, int tabIndex = 0);
+  bool GetValue(ParamID id, TimeValue t, Color& value, Interval& valid, int tabIndex = 0);
+  // The integer or boolean parameter id; 0 for an unknown id.
+  int GetInt(ParamID id, TimeValue t = 0, int tabIndex = 0);
+
+  // Setters: store the value, then run the parameter's set hook with the block's owner. False
+  // for an unknown id or a parameter of another type. Ranges are the controls' business.
+  bool SetValue(ParamID id, TimeValue t, int value, int tabIndex = 0);
+  bool SetValue(ParamID id, TimeValue t, float value, int tabIndex = 0);
+  bool SetValue(ParamID id, TimeValue t, const Color& value, int tabIndex = 0);
+
+  // ReferenceTarget and Animatable.
+  ReferenceTarget* Clone(RemapDir& remap) override;
+  Class_ID ClassID() override { return Class_ID(0x2d4c6a3b, 0x1e0f5c72); }
+  SClass_ID SuperClassID() override { return 0x82; }
+  void DeleteThis() override { delete this; }
+
+ private:
+  explicit IParamBlock2(ParamBlockDesc2* desc);
+  // The stored value of parameter id if it is of one of the given types, else null.
+  PB2Value* Find(ParamID id, std::initializer_list<ParamType> types);
+  void RunSetHook(ParamID id, PB2Value value, int tabIndex, TimeValue t);
+
+  ParamBlockDesc2* desc;
+  std::vector<PB2Value> values;  // in the descriptor's order
+};

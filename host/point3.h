@@ -1,0 +1,33 @@
+// The host's three-float vector and its geometry operations.
+#pragma once
+
+#include "host/host_api.h"
+#include "host/host_heap.h"
+
+// A point or direction. Arrays of Point3 take their memory from the host heap.
+class Point3 : public OrlaHeapOperators {
+ public:
+  float x, y, z;
+
+  Point3() = default;  // elements of point arrays need no initial value
+  constexpr Point3(float x, float y, float z) : x(x), y(y), z(z) {}
+
+  float& operator[](int i) { return (&x)[i]; }
+  float operator[](int i) const { return (&x)[i]; }
+
+  Point3 operator-() const { return {-x, -y, -z}; }
+  Point3 operator+(const Point3& b) const { return {x + b.x, y + b.y, z + b.z}; }
+  Point3 operator-(const Point3& b) const { return {x - b.x, y - b.y, z - b.z}; }
+  Point3 operator*(float s) const { return {x * s, y * s, z * s}; }
+  Point3& operator+=(const Point3& b) { return *this = *this + b; }
+  bool operator==(const Point3&) const = default;
+};
+static_assert(sizeof(Point3) == 12);
+
+inline Point3 operator*(float s, const Point3& p) { return p * s; }
+
+// Euclidean length, in single precision.
+HOST_API float Length(const Point3& p);
+
+// The unit vector along p; a zero vector comes back unchanged.
+HOST_API Point3 Normalize(const Point3& p);

@@ -1,0 +1,36 @@
+#include "host/references.h"
+
+#include <algorithm>
+
+BaseInterface* InterfaceServer::GetInterface(Interface_ID) { return nullptr; }
+
+RefResult ReferenceMaker::ReplaceReference(int i, ReferenceTarget* target, int deleteOld) {
+  if (i < 0 || i >= NumRefs()) return REF_FAIL;
+  ReferenceTarget* old = GetReference(i);
+  if (old == target) return REF_SUCCEED;
+  SetReference(i, target);
+  if (target != nullptr) target->dependents.push_back(this);
+  if (old != nullptr) {
+    auto& makers = old->dependents;
+    makers.erase(std::find(makers.begin(), makers.end(), this));
+    if (deleteOld && makers.empty()) old->DeleteThis();
+  }
+  return REF_SUCCEED;
+}
+
+void ReferenceMaker::DeleteAllRefs() {
+  for (int i = 0; i < NumRefs(); ++i) ReplaceReference(i, nullptr, 1);
+}
+
+ReferenceTarget* RemapDir::CloneRef(ReferenceTarget* from) {
+  if (from == nullptr) return nullptr;
+  auto found = clones.find(from);
+  if (found != clones.end()) return found->second;
+  ReferenceTarget* clone = from->Clone(*this);
+  clones.emplace(from, clone);
+  return clone;
+}
+
+ReferenceTarget::~ReferenceTarget() = default;
+
+void ReferenceTarget::BaseClone(ReferenceTarget*, ReferenceTarget*, RemapDir&) {}

@@ -1,0 +1,57 @@
+// The host's bases of shadow types and shadow generators.
+//
+// A shadow type is what the host attaches to a light; at render time it makes one generator per
+// light, which the renderer updates per frame and per view and then asks about shaded points.
+#pragma once
+
+#include <cstdint>
+
+#include "host/host_api.h"
+#include "host/interval.h"
+#include "host/matrix3.h"
+#include "host/references.h"
+
+class LightObject;      // the light in the scene; shadow types do not look into it
+class LightRenderDesc;  // the renderer's description of a light
+class RendContext;      // the renderer's context of one render; not consulted
+class RenderGlobals;    // the renderer's global context of one frame
+
+class HOST_API ShadowGenerator : public OrlaHeapOperators {
+ public:
+  virtual ~ShadowGenerator() = default;
+  // Per frame: the time, the render and frame contexts and the light's light-to-world matrix.
+  virtual int Update(TimeValue t, const RendContext& rendContext, RenderGlobals* globals,
+                     const Matrix3& lightToWorld) = 0;
+  // Per view: the world-to-camera matrix; called after Update.
+  virtual int UpdateForView(const Matrix3& worldToCam) = 0;
+  // Releases what Update built; a later Update builds it again.
+  virtual void FreeBuffers() = 0;
+  virtual void DeleteThis() = 0;
+};
+
+class HOST_API AreaShadowGenerator : public ShadowGenerator {
+ public:
+  // Bytes the renderer provides for one sampler.
+  virtual int SamplerSize() = 0;
+  // Number of samples of the first pass, the fewest a query traces.
+  virtual int SampleCount() = 0;
+};
+
+class HOST_API ShadowType : public ReferenceTarget {
+ public:
+  SClass_ID SuperClassID() override { return SHADOW_TYPE_CLASS_ID; }
+  // A generator for one light and render, or null. Flags bit 2: the light's rays are parallel.
+  virtual ShadowGenerator* CreateGenerator(LightObject* light, LightRenderDesc* desc,
+                                           std::uint32_t flags) = 0;
+};
+
+inline constexpr Interface_ID AREA_SHADOW_TYPE_INTERFACE_ID(0x68436888, 0x5b5b2ab0);
+
+// What a shadow type offers the host for area lights.
+class HOST_API IAreaShadowType : public BaseInterface {
+ public:
+  virtual AreaShadowGenerator* CreateAreaGenerator(LightObject* light, LightRenderDesc* desc,
+                                                   std::uint32_t flags) = 0;
+  // Whether the user may edit the light's dimensions in the shadow's rollout.
+  virtual void SetDimensionsEnabled(bool enabled) = 0;
+};

@@ -1,0 +1,53 @@
+// The "Area Shadows" shadow type: what the host attaches to a light. It owns the two parameter
+// blocks and one ray-trace engine as references 0 to 2, and makes the light's generators.
+#pragma once
+
+#include "host/shadow_bases.h"
+#include "shadowgen/vantor_shadow_gen.h"
+#include "shadowgen/vantor_shadow_type_state.h"
+
+inline constexpr Class_ID AREA_SHADOW_CLASS_ID(0x1721305e, 0x689452a1);
+
+class VantorShadowType : public VantorShadowTypeState, public IAreaShadowType {
+ public:
+  // Both bases live on the host heap; the shadow type uses the first one's operators.
+  using VantorShadowTypeState::operator new;
+  using VantorShadowTypeState::operator delete;
+
+  // A new shadow type with default blocks and an engine of its own; null when the host heap
+  // cannot supply the object, its blocks or its engine.
+  static VantorShadowType* Create();
+
+  // InterfaceServer: the IAreaShadowType sub-object for its id, from either sub-object.
+  BaseInterface* GetInterface(Interface_ID id) override;
+
+  // Animatable.
+  Class_ID ClassID() override { return AREA_SHADOW_CLASS_ID; }
+  void DeleteThis() override;
+  int SubAnimCount() override { return 2; }
+  Animatable* SubAnimAt(int i) override { return ParamBlockAt(i); }
+  CStr SubAnimName(int i) override;
+  int ParamBlockCount() override { return 2; }
+  IParamBlock2* ParamBlockAt(int i) override;
+  IParamBlock2* ParamBlockById(short id) override;
+
+  // ReferenceMaker and ReferenceTarget.
+  int NumRefs() override { return 3; }
+  ReferenceTarget* GetReference(int i) override;
+  // A new shadow type with clones of this one's blocks and an engine of its own; null, with
+  // nothing changed, when it cannot be made.
+  ReferenceTarget* Clone(RemapDir& remap) override;
+
+  // ShadowType and IAreaShadowType.
+  ShadowGenerator* CreateGenerator(LightObject* light, LightRenderDesc* desc,
+                                   std::uint32_t flags) override;
+  AreaShadowGenerator* CreateAreaGenerator(LightObject* light, LightRenderDesc* desc,
+                                           std::uint32_t flags) override;
+  void SetDimensionsEnabled(bool enabled) override;
+
+ protected:
+  void SetReference(int i, ReferenceTarget* target) override;
+
+ private:
+  VantorShadowType() = default;
+};

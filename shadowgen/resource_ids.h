@@ -1,0 +1,82 @@
+// Resource ids of the module: its strings, its two rollout dialogs and their controls. The
+// resource script, the parameter descriptors and the rollouts share this header; it holds only
+// #defines so that the resource compiler can read it too.
+#pragma once
+
+// Strings.
+#define IDS_SIMPLE 1
+#define IDS_LIB_DESCRIPTION 2
+#define IDS_SPHERE_LIGHT 3
+#define IDS_TRANSPARENT_SHADOWS 4
+#define IDS_AREA_SHADOW_PARAMETERS 5
+#define IDS_SHADOW_MODE 6
+#define IDS_SHADOW_BIAS 10
+#define IDS_COPLANAR_THRESHOLD 11
+#define IDS_SKIP_COPLANAR 12
+#define IDS_ADJACENT_ONLY 13
+#define IDS_SHADOW_SPREAD 16
+#define IDS_SHADOW_INTEGRITY 17
+#define IDS_SHADOW_WIDTH 18
+#define IDS_SHADOW_LENGTH 19
+#define IDS_SHADOW_HEIGHT 20
+#define IDS_JITTER_ON 21
+#define IDS_JITTER_AMOUNT 22
+#define IDS_BOX_LIGHT 23
+#define IDS_CYLINDER_LIGHT 24
+#define IDS_SUPPRESS_SUPERSAMPLING 26
+#define IDS_SUPPRESS_REFLECTION_AA 29
+#define IDS_SHADOW_QUALITY 30
+#define IDS_RECTANGLE_LIGHT 31
+#define IDS_DISC_LIGHT 32
+#define IDS_TRIANGLE_LIGHT 33
+#define IDS_AA_THRESHOLD 34
+#define IDS_TWO_SIDED_SHADOWS 35
+#define IDS_OPTIMIZATIONS 36
+#define IDS_AREA_SHADOWS 37
+#define IDS_CLASS_NAME 38
+
+// Dialogs.
+#define IDD_AREA_SHADOWS 1015
+#define IDD_OPTIMIZATIONS 1016
+
+// Controls of the "Area Shadows" rollout.
+#define IDC_TWO_SIDED 1002
+#define IDC_ANTIALIASING_GROUP 1006
+#define IDC_SPREAD_LABEL 1009
+#define IDC_INTEGRITY_LABEL 1010
+#define IDC_JITTER_LABEL 1011
+#define IDC_BIAS_LABEL 1012
+#define IDC_DIMENSIONS_GROUP 1013
+#define IDC_LENGTH_LABEL 1014
+#define IDC_WIDTH_LABEL 1016
+#define IDC_HEIGHT_LABEL 1017
+#define IDC_QUALITY_LABEL 1018
+#define IDC_SHADOW_MODE 1066
+#define IDC_SPREAD_EDIT 1168
+#define IDC_SPREAD_SPIN 1169
+#define IDC_INTEGRITY_EDIT 1170
+#define IDC_INTEGRITY_SPIN 1171
+#define IDC_JITTER_EDIT 1172
+#define IDC_JITTER_SPIN 1173
+#define IDC_BIAS_EDIT 1174
+#define IDC_BIAS_SPIN 1175
+#define IDC_LENGTH_EDIT 1176
+#define IDC_LENGTH_SPIN 1177
+#define IDC_WIDTH_EDIT 1178
+#define IDC_WIDTH_SPIN 1179
+#define IDC_HEIGHT_EDIT 1180
+#define IDC_HEIGHT_SPIN 1181
+#define IDC_QUALITY_EDIT 1182
+#define IDC_QUALITY_SPIN 1183
+
+// Controls of the "Optimizations" rollout.
+#define IDC_TRANSPARENT_ON 1000
+#define IDC_SKIP_COPLANAR 1003
+#define IDC_SUPPRESS_MATERIAL 1005
+#define IDC_COPLANAR_LABEL 1008
+#define IDC_SUPPRESS_REFLECTION 1015
+#define IDC_COPLANAR_GROUP 1019
+#define IDC_AA_THRESHOLD_LABEL 1020
+#define IDC_AA_THRESHOLD_SWATCH 1051
+#define IDC_COPLANAR_EDIT 1166
+#define IDC_COPLANAR_SPIN 1167

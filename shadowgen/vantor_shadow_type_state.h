@@ -1,0 +1,20 @@
+// The fields of the area shadow type, in their order, as its generators and its parameter
+// accessor reach them. The shadow type of the plug-in shell derives from this and adds the
+// operations; nothing here knows the shell.
+#pragma once
+
+#include "engine/vantor_engine.h"
+#include "host/param_block.h"
+#include "host/shadow_bases.h"
+
+class VantorShadParam;
+
+class VantorShadowTypeState : public ShadowType {
+ public:
+  IParamBlock2* mainParamBlock = nullptr;          // reference 0, "Area Shadow Params"
+  IParamBlock2* optimizationParamBlock = nullptr;  // reference 1, "Optimization Params"
+  VantorShadParam* paramDialog = nullptr;          // the dialog on display, or null
+  VantorEngine* rayEngine = nullptr;               // reference 2
+  int twoSided = 0;                                // copy of twoSidedShadows
+  int dimensionsEnabled = 1;                       // the rollout may enable the dimensions
+};
