@@ -10,18 +10,18 @@ class INode;
 class RenderItem;
 
 struct IntersectionInfo {
-  std::uint8_t hit = 0;                // non-zero once a hit is recorded
-  int instanceIndex = 0;               // render item of the hit
-  INode* node = nullptr;               // node of the hit
-  float hitDistance = 1e14f;           // distance along the ray, scene units
-  Point3 hitPoint{0, 0, 0};            // camera space
-  Point3 hitNormal{0, 0, 0};           // unit normal of the face hit, camera space
-  Point3 barycentric{0, 0, 0};         // barycentric coordinates of the hit in its face
-  int hitId = -1;                      // engine's id of the primitive hit; -1: none
-  RenderItem* renderItem = nullptr;    // render item of the hit
-  int faceIndex = 0;                   // face of the hit in the item's mesh
-  int materialId = 0;                  // material id of that face
-  IntersectionInfo* next = nullptr;    // next record of an intersection list
+  std::uint8_t hit = 0;              // non-zero once a hit is recorded
+  int instanceIndex = 0;             // render item of the hit
+  INode* node = nullptr;             // node of the hit
+  float hitDistance = 1e14f;         // distance along the ray, scene units
+  Point3 hitPoint{0, 0, 0};          // camera space
+  Point3 hitNormal{0, 0, 0};         // unit normal of the face hit, camera space
+  Point3 barycentric{0, 0, 0};       // barycentric coordinates of the hit in its face
+  int hitId = -1;                    // engine's id of the primitive hit; -1: none
+  RenderItem* renderItem = nullptr;  // render item of the hit
+  int faceIndex = 0;                 // face of the hit in the item's mesh
+  int materialId = 0;                // material id of that face
+  IntersectionInfo* next = nullptr;  // next record of an intersection list
 };
 static_assert(sizeof(IntersectionInfo) == 88);
 static_assert(offsetof(IntersectionInfo, hit) == 0);

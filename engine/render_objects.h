@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/color.h"
 #include "host/ids.h"
+#include "host/matrix3.h"
 #include "host/point3.h"
 #include "host/references.h"
 
@@ -14,10 +16,10 @@ class RenderGlobals;
 
 // One face of a mesh.
 struct Face {
-  std::uint32_t v[3];               // vertex indices
+  std::uint32_t v[3];  // vertex indices
   std::uint32_t smoothingGroups;
   std::uint16_t flags;
-  std::uint16_t materialId;         // the face's material within the item's material
+  std::uint16_t materialId;  // the face's material within the item's material
 };
 static_assert(sizeof(Face) == 20);
 static_assert(offsetof(Face, materialId) == 18);
@@ -56,9 +58,16 @@ class RenderItem {
   virtual INode* GetNode() = 0;
   // Flags of the material with the given id on the given face.
   virtual int MaterialFlags(int materialId, int faceIndex) = 0;
+  // Non-zero when the material with the given id lets shadow rays through, with filter set to
+  // the colour of the light it passes; 0 (the default) when it is opaque.
+  virtual int MaterialShadowFilter(int /*materialId*/, Color& /*filter*/) { return 0; }
 
   Mesh* mesh = nullptr;
+  Matrix3 objToCam;  // the mesh's object space to camera space
 };
+
+// The renderer's context of one render. Shadow generators are handed it and do not consult it.
+class RendContext {};
 
 // The renderer's global context of one frame.
 class RenderGlobals {
@@ -100,6 +109,6 @@ class ShadeContext {
   virtual std::intptr_t ShadeCommand(int code, std::intptr_t a1, std::intptr_t a2,
                                      std::intptr_t a3) = 0;
 
-  int reflectionLevel = 0;                // above 0 when seen through a reflection or refraction
+  int reflectionLevel = 0;                 // above 0 when seen through a reflection or refraction
   RenderGlobals* renderGlobals = nullptr;  // the frame being rendered
 };

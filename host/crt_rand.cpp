@@ -11,4 +11,6 @@ int CrtRand() {
   return static_cast<int>((randState >> 16) & 0x7FFF);
 }
 
-void CrtSeedRand(unsigned seed) { randState = seed; }
+void CrtSeedRand(unsigned seed) {
+  randState = seed;
+}

@@ -8,8 +8,12 @@
 
 #if defined(_WIN32)
 #include <cstdlib>
-inline int CrtRand() { return std::rand(); }
-inline void CrtSeedRand(unsigned seed) { std::srand(seed); }
+inline int CrtRand() {
+  return std::rand();
+}
+inline void CrtSeedRand(unsigned seed) {
+  std::srand(seed);
+}
 #else
 #include "host/host_api.h"
 HOST_API int CrtRand();

@@ -35,6 +35,10 @@ void HostHeapFree(void* memory) noexcept {
   std::free(memory);
 }
 
-HostHeapCounters HostHeapCount() noexcept { return {allocations.load(), releases.load()}; }
+HostHeapCounters HostHeapCount() noexcept {
+  return {allocations.load(), releases.load()};
+}
 
-void HostHeapFailAllocation(int skip) noexcept { allocationsBeforeFailure.store(skip); }
+void HostHeapFailAllocation(int skip) noexcept {
+  allocationsBeforeFailure.store(skip);
+}

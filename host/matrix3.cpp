@@ -8,7 +8,9 @@ Point3 VectorTransform(const Point3& v, const Matrix3& m) {
           v.x * r0.z + v.y * r1.z + v.z * r2.z};
 }
 
-Point3 operator*(const Point3& p, const Matrix3& m) { return VectorTransform(p, m) + m.GetTrans(); }
+Point3 operator*(const Point3& p, const Matrix3& m) {
+  return VectorTransform(p, m) + m.GetTrans();
+}
 
 Matrix3 operator*(const Matrix3& a, const Matrix3& b) {
   return Matrix3(VectorTransform(a.GetRow(0), b), VectorTransform(a.GetRow(1), b),

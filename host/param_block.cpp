@@ -24,7 +24,9 @@ const ParamDef* ParamBlockDesc2::FindParamDef(const char* name) const {
   return nullptr;
 }
 
-IParamBlock2* IParamBlock2::Create(ParamBlockDesc2* desc) { return new IParamBlock2(desc); }
+IParamBlock2* IParamBlock2::Create(ParamBlockDesc2* desc) {
+  return new IParamBlock2(desc);
+}
 
 IParamBlock2::IParamBlock2(ParamBlockDesc2* desc) : desc(desc) {
   values.reserve(desc->Params().size());

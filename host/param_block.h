@@ -87,9 +87,9 @@ struct ParamDef {
   int displayNameId;  // string id of the display name
   ParamDefault defaultValue;
   bool hasRange = false;
-  double rangeLow = 0.0;  // inclusive
+  double rangeLow = 0.0;   // inclusive
   double rangeHigh = 0.0;  // inclusive
-  ParamControl control;
+  ParamControl control = {};
   PBAccessor* accessor = nullptr;
 };
 
@@ -98,10 +98,10 @@ struct BlockDef {
   BlockID id;
   const char* internalName;
   int displayNameId;
-  int flags;             // P_AUTO_CONSTRUCT, P_AUTO_UI
-  int refNumber;         // the owner's reference that holds the block (automatic construction)
-  int dialogTemplate;    // rollout dialog template (automatic rollout)
-  int titleId;           // rollout title string id
+  int flags;           // P_AUTO_CONSTRUCT, P_AUTO_UI
+  int refNumber;       // the owner's reference that holds the block (automatic construction)
+  int dialogTemplate;  // rollout dialog template (automatic rollout)
+  int titleId;         // rollout title string id
   int editFlagsMask;
   int rolloutFlags;
 };

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
-float Length(const Point3& p) { return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z); }
+float Length(const Point3& p) {
+  return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+}
 
 Point3 Normalize(const Point3& p) {
   const float length = Length(p);

@@ -20,11 +20,14 @@ class Point3 : public OrlaHeapOperators {
   Point3 operator-(const Point3& b) const { return {x - b.x, y - b.y, z - b.z}; }
   Point3 operator*(float s) const { return {x * s, y * s, z * s}; }
   Point3& operator+=(const Point3& b) { return *this = *this + b; }
-  bool operator==(const Point3&) const = default;
+  // Spelled out: a defaulted comparison would be deleted, the heap base having none.
+  bool operator==(const Point3& b) const { return x == b.x && y == b.y && z == b.z; }
 };
 static_assert(sizeof(Point3) == 12);
 
-inline Point3 operator*(float s, const Point3& p) { return p * s; }
+inline Point3 operator*(float s, const Point3& p) {
+  return p * s;
+}
 
 // Euclidean length, in single precision.
 HOST_API float Length(const Point3& p);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-BaseInterface* InterfaceServer::GetInterface(Interface_ID) { return nullptr; }
+BaseInterface* InterfaceServer::GetInterface(Interface_ID) {
+  return nullptr;
+}
 
 RefResult ReferenceMaker::ReplaceReference(int i, ReferenceTarget* target, int deleteOld) {
   if (i < 0 || i >= NumRefs()) return REF_FAIL;
@@ -19,7 +21,8 @@ RefResult ReferenceMaker::ReplaceReference(int i, ReferenceTarget* target, int d
 }
 
 void ReferenceMaker::DeleteAllRefs() {
-  for (int i = 0; i < NumRefs(); ++i) ReplaceReference(i, nullptr, 1);
+  for (int i = 0; i < NumRefs(); ++i)
+    ReplaceReference(i, nullptr, 1);
 }
 
 ReferenceTarget* RemapDir::CloneRef(ReferenceTarget* from) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "host/color.h"
 #include "host/host_api.h"
 #include "host/interval.h"
 #include "host/matrix3.h"
@@ -15,6 +16,7 @@ class LightObject;      // the light in the scene; shadow types do not look into
 class LightRenderDesc;  // the renderer's description of a light
 class RendContext;      // the renderer's context of one render; not consulted
 class RenderGlobals;    // the renderer's global context of one frame
+class ShadeContext;     // the renderer's context of one shaded point
 
 class HOST_API ShadowGenerator : public OrlaHeapOperators {
  public:
@@ -27,12 +29,28 @@ class HOST_API ShadowGenerator : public OrlaHeapOperators {
   // Releases what Update built; a later Update builds it again.
   virtual void FreeBuffers() = 0;
   virtual void DeleteThis() = 0;
+  // How much of the light reaches the shaded point: 1 fully lit, 0 fully shadowed. With
+  // transparent shadows, colour (the light's) is rewritten to the colour that gets through.
+  // The second argument is the renderer's and is not read by area shadows.
+  virtual float ShadowQuery(ShadeContext& sc, const Point3& normal, Color& colour) = 0;
+};
+
+// A generator's answerer for one shading context, built in memory that the renderer provides
+// and never released by the generator.
+class HOST_API AreaShadowSampler {
+ public:
+  // As ShadowQuery, toward lightPoint; the third argument is the renderer's and is not read.
+  virtual float SampleShadow(ShadeContext& sc, const Point3& lightPoint, const Point3& normal,
+                             Color& colour) = 0;
 };
 
 class HOST_API AreaShadowGenerator : public ShadowGenerator {
  public:
   // Bytes the renderer provides for one sampler.
   virtual int SamplerSize() = 0;
+  // A sampler built in memory of SamplerSize bytes for queries from sc; null when the engine
+  // takes no queries now or memory is null. Without antialias it answers with a single ray.
+  virtual AreaShadowSampler* InitializeSampler(void* memory, ShadeContext& sc, bool antialias) = 0;
   // Number of samples of the first pass, the fewest a query traces.
   virtual int SampleCount() = 0;
 };

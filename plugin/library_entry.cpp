@@ -2,6 +2,10 @@
 
 #include "plugin/module_objects.h"
 
-int LibNumberClasses() { return 1; }
+int LibNumberClasses() {
+  return 1;
+}
 
-ClassDesc* LibClassDesc(int i) { return i == 0 ? &vantorShadowClassDesc : nullptr; }
+ClassDesc* LibClassDesc(int i) {
+  return i == 0 ? &vantorShadowClassDesc : nullptr;
+}

@@ -119,4 +119,6 @@ AreaShadowGenerator* VantorShadowType::CreateAreaGenerator(LightObject* light,
   return new VantorShadowGen(this, light, desc, flags);
 }
 
-void VantorShadowType::SetDimensionsEnabled(bool enabled) { dimensionsEnabled = enabled ? 1 : 0; }
+void VantorShadowType::SetDimensionsEnabled(bool enabled) {
+  dimensionsEnabled = enabled ? 1 : 0;
+}

@@ -28,15 +28,15 @@ struct UnitPoint {
 };
 
 // Planar first pass at density 1: the corners.
-constexpr UnitPoint kFourPointPattern[] = {{-1, -1, 0, 1}, {1, -1, 0, 1}, {1, 1, 0, 1},
-                                           {-1, 1, 0, 1}};
+constexpr UnitPoint kFourPointPattern[] = {
+    {-1, -1, 0, 1}, {1, -1, 0, 1}, {1, 1, 0, 1}, {-1, 1, 0, 1}};
 // Planar first pass at density 2: the centre and the corners.
-constexpr UnitPoint kFivePointPattern[] = {{0, 0, 0, 1}, {-1, -1, 0, 1}, {1, -1, 0, 1},
-                                           {1, 1, 0, 1}, {-1, 1, 0, 1}};
+constexpr UnitPoint kFivePointPattern[] = {
+    {0, 0, 0, 1}, {-1, -1, 0, 1}, {1, -1, 0, 1}, {1, 1, 0, 1}, {-1, 1, 0, 1}};
 // Volume first pass at density 1: the centre and the corners, the upper ones with half spread.
-constexpr UnitPoint kNinePointPattern[] = {
-    {0, 0, 0, 1},       {-1, -1, -1, 1},   {1, -1, -1, 1},   {1, 1, -1, 1},   {-1, 1, -1, 1},
-    {-1, -1, 1, 0.5f},  {1, -1, 1, 0.5f},  {1, 1, 1, 0.5f},  {-1, 1, 1, 0.5f}};
+constexpr UnitPoint kNinePointPattern[] = {{0, 0, 0, 1},     {-1, -1, -1, 1}, {1, -1, -1, 1},
+                                           {1, 1, -1, 1},    {-1, 1, -1, 1},  {-1, -1, 1, 0.5f},
+                                           {1, -1, 1, 0.5f}, {1, 1, 1, 0.5f}, {-1, 1, 1, 0.5f}};
 
 // Calls visit(u) for u = -1, -1 + step, ... while below kGridEnd, at least once, accumulating.
 template <typename Visit>
@@ -91,8 +91,7 @@ bool VantorShadowGen::AllocSampleBuffers(int capacity) {
   pass1SpreadV = new (std::nothrow) float[capacity];
   pass2SpreadU = new (std::nothrow) float[capacity];
   pass2SpreadV = new (std::nothrow) float[capacity];
-  if (pass1Points && pass2Points && pass1SpreadU && pass1SpreadV && pass2SpreadU &&
-      pass2SpreadV) {
+  if (pass1Points && pass2Points && pass1SpreadU && pass1SpreadV && pass2SpreadU && pass2SpreadV) {
     return true;
   }
   // Release whatever was had, so that the six arrays again exist all together or not at all.

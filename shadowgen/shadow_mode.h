@@ -15,6 +15,5 @@ enum ShadowMode : int {
 };
 
 // Display string ids of the shadow modes, indexed by mode.
-inline constexpr std::array<int, 5> shadowModeNames = {IDS_SIMPLE, IDS_RECTANGLE_LIGHT,
-                                                       IDS_DISC_LIGHT, IDS_BOX_LIGHT,
-                                                       IDS_SPHERE_LIGHT};
+inline constexpr std::array<int, 5> shadowModeNames = {
+    IDS_SIMPLE, IDS_RECTANGLE_LIGHT, IDS_DISC_LIGHT, IDS_BOX_LIGHT, IDS_SPHERE_LIGHT};

@@ -102,6 +102,5 @@ void VantorShadowGen::FreeBuffers() {
 }
 
 void VantorShadowGen::DeleteThis() {
-  FreeBuffers();
   delete this;
 }

@@ -25,6 +25,8 @@ class VantorShadowGen : public AreaShadowGenerator {
   // The light object is not kept; of the flags only kParallelLightFlag is used.
   VantorShadowGen(VantorShadowTypeState* shadowType, LightObject* light, LightRenderDesc* lightDesc,
                   std::uint32_t flags);
+  // Releases the sample arrays, then the exclusion list's storage.
+  ~VantorShadowGen() override { FreeBuffers(); }
 
   // ShadowGenerator.
   int Update(TimeValue t, const RendContext& rendContext, RenderGlobals* globals,
@@ -33,9 +35,45 @@ class VantorShadowGen : public AreaShadowGenerator {
   void FreeBuffers() override;
   void DeleteThis() override;
 
+  float ShadowQuery(ShadeContext& sc, const Point3& normal, Color& colour) override;
+
   // AreaShadowGenerator.
   int SamplerSize() override { return kSamplerSize; }
+  AreaShadowSampler* InitializeSampler(void* memory, ShadeContext& sc, bool antialias) override;
   int SampleCount() override { return mode <= Simple ? 1 : pass1Count; }
+
+  // The answerer of one shading context: its packet is built, and the engine readied, once.
+  class Sampler : public AreaShadowSampler {
+   public:
+    Sampler(VantorShadowGen* generator, ShadeContext& sc, int queryMode);
+    float SampleShadow(ShadeContext& sc, const Point3& lightPoint, const Point3& normal,
+                       Color& colour) override;
+
+    VantorShadowGen* generator;  // the generator that built it (not owned)
+    IntersectionInfo info;       // the hit record of packet
+    ISectPacket packet;          // reused, and overwritten, by every query
+    int queryMode;               // the generator's mode if built with antialiasing, else 0
+  };
+
+  // Queries. They only read the generator, so queries on different shading contexts, each
+  // with its own packet, may run at once.
+  //
+  // Picks the single ray or the area sampling, opaque or transparent, for mode m.
+  float ShadeShadow(ShadeContext& sc, ISectPacket& packet, const Point3& lightPoint, int m,
+                    Color& colour) const;
+  // One ray from lightPoint: 1 when unblocked, 0 when blocked.
+  float TraceSingleOpaque(ShadeContext& sc, ISectPacket& packet, const Point3& lightPoint) const;
+  // One ray through transparent surfaces: their mean transmission, with colour taking the hue.
+  float TraceSingleFiltered(ShadeContext& sc, ISectPacket& packet, const Point3& lightPoint,
+                            Color& colour) const;
+  // Whether the renderer already antialiases this point (a supersampled material, or a
+  // reflection), so that the second pass can be left out.
+  bool SuppressSecondPass(ShadeContext& sc) const;
+  // Two-pass adaptive sampling of the light shape: the unblocked fraction of the rays traced.
+  float SampleOpaqueArea(ShadeContext& sc, ISectPacket& packet, int secondPassCount) const;
+  // The same through transparent surfaces: the mean grey level, with colour taking the hue.
+  float SampleTransparentArea(ShadeContext& sc, ISectPacket& packet, Color& colour,
+                              int secondPassCount) const;
 
   // Sample patterns, rebuilt by every Update.
   //
@@ -71,7 +109,7 @@ class VantorShadowGen : public AreaShadowGenerator {
   // arrays exist together or none does (pass1Points null).
   int pass2Count = 0;
   int pass1Count = 0;
-  int sampleCount = 0;  // pass1Count + pass2Count
+  int sampleCount = 0;            // pass1Count + pass2Count
   Point3* pass1Points = nullptr;  // host heap
   Point3* pass2Points = nullptr;  // host heap
   float* pass1SpreadU = nullptr;  // ordinary heap, like the three below
@@ -90,12 +128,34 @@ class VantorShadowGen : public AreaShadowGenerator {
   int skipCoplanar = 0;
   int suppressMatAA = 0;
   int suppressReflAA = 0;
-  int isParallel;                       // non-zero for a light with parallel rays
-  Point3 lightDirection{0, 0, 0};       // the light's -z axis in camera space, unit length
+  int isParallel;                  // non-zero for a light with parallel rays
+  Point3 lightDirection{0, 0, 0};  // the light's -z axis in camera space, unit length
   Color aaThreshold{0, 0, 0};
-  LightRenderDesc* lightDesc;           // the light's render description (not owned)
+  LightRenderDesc* lightDesc;  // the light's render description (not owned)
 
  private:
+  // What an area query asks of its shading context, once: the shaded point P (camera space)
+  // and in light space, and the two receiver directions.
+  struct Receiver {
+    Point3 point, lightSpacePoint, directionU, directionV;
+  };
+
+  // Sets the packet's fields that stay the same for every ray of a shading context.
+  void PreparePacket(ISectPacket& packet, ShadeContext& sc) const;
+  // The single ray toward the shaded point, stored in the packet.
+  engineShadowRay BuildSingleRay(ShadeContext& sc, ISectPacket& packet,
+                                 const Point3& lightPoint) const;
+  Receiver FetchReceiver(ShadeContext& sc) const;
+  // The ray from sample point p + jitter toward the receiving point offset by (u, v), stored
+  // in the packet.
+  engineShadowRay BuildAreaRay(ISectPacket& packet, const Receiver& receiver, const Point3& p,
+                               const Point3& jitter, float u, float v) const;
+  // The second pass's jitter: JitterOffset's distribution in its own order of operations, at
+  // the first pass's level for a parallel light.
+  Point3 SecondPassJitter() const;
+  // The material flags of the shaded face, 0 when there is no such item, mesh or face.
+  int ShadedMaterialFlags(ShadeContext& sc) const;
+
   void RebuildExclusionList(RenderGlobals* globals);
   void TakeSnapshot(TimeValue t, const RenderGlobals* globals);
   void ScalePassDensities();

@@ -1,0 +1,17 @@
+// Owning pointers to what the module hands the renderer: shadow types and generators live on
+// the host heap and are released through their own DeleteThis.
+#pragma once
+
+#include <memory>
+
+#include "host/shadow_bases.h"
+
+struct DeleteThisDeleter {
+  template <typename T>
+  void operator()(T* object) const {
+    object->DeleteThis();
+  }
+};
+
+using ShadowTypePtr = std::unique_ptr<ShadowType, DeleteThisDeleter>;
+using ShadowGeneratorPtr = std::unique_ptr<ShadowGenerator, DeleteThisDeleter>;

@@ -1,0 +1,178 @@
+#include "render/parameter_settings.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <type_traits>
+
+#include "render/float_text.h"
+#include "shadowgen/shadow_mode.h"
+
+namespace {
+
+template <typename T>
+std::optional<T> ParseNumber(std::string_view text) {
+  T value{};
+  const char* end = text.data() + text.size();
+  const std::from_chars_result result = std::from_chars(text.data(), end, value);
+  if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
+  if constexpr (std::is_floating_point_v<T>) {
+    if (!std::isfinite(value)) return std::nullopt;
+  }
+  return value;
+}
+
+// "r,g,b": exactly three numbers.
+std::optional<Color> ParseColor(std::string_view text) {
+  const std::size_t first = text.find(',');
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::size_t second = text.find(',', first + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  const std::optional<float> r = ParseNumber<float>(text.substr(0, first));
+  const std::optional<float> g = ParseNumber<float>(text.substr(first + 1, second - first - 1));
+  const std::optional<float> b = ParseNumber<float>(text.substr(second + 1));
+  if (!r || !g || !b) return std::nullopt;
+  return Color(*r, *g, *b);
+}
+
+bool Within(double value, const std::optional<ValueRange>& range) {
+  return !range || (value >= range->low && value <= range->high);
+}
+
+// The message for a value that does not parse as def's type.
+std::string MalformedMessage(const ParamDef& def, std::string_view value) {
+  std::string message = std::string(def.internalName) + ": '" + std::string(value) +
+                        "' is not a valid " + TypeName(def.type) + " value";
+  if (const std::optional<ValueRange> range = AllowedRange(def)) {
+    return message + "; range " + RangeText(*range);
+  }
+  return def.type == TYPE_RGBA ? message + "; expected r,g,b" : message;
+}
+
+std::string OutOfRangeMessage(const ParamDef& def, std::string_view value) {
+  return std::string(def.internalName) + ": " + std::string(value) + " is outside the range " +
+         RangeText(*AllowedRange(def));
+}
+
+// Parses value as def's type, checks its range and stores it at time 0.
+std::optional<std::string> SetParsed(IParamBlock2& block, const ParamDef& def,
+                                     std::string_view value) {
+  switch (def.type) {
+    case TYPE_INT:
+    case TYPE_BOOL: {
+      const std::optional<int> parsed = ParseNumber<int>(value);
+      if (!parsed) return MalformedMessage(def, value);
+      if (!Within(*parsed, AllowedRange(def))) return OutOfRangeMessage(def, value);
+      block.SetValue(def.id, 0, *parsed);
+      return std::nullopt;
+    }
+    case TYPE_FLOAT:
+    case TYPE_WORLD: {
+      const std::optional<float> parsed = ParseNumber<float>(value);
+      if (!parsed) return MalformedMessage(def, value);
+      if (!Within(*parsed, AllowedRange(def))) return OutOfRangeMessage(def, value);
+      block.SetValue(def.id, 0, *parsed);
+      return std::nullopt;
+    }
+    case TYPE_RGBA: {
+      const std::optional<Color> parsed = ParseColor(value);
+      if (!parsed) return MalformedMessage(def, value);
+      block.SetValue(def.id, 0, *parsed);
+      return std::nullopt;
+    }
+  }
+  return std::string(def.internalName) + ": parameters of this type cannot be set";
+}
+
+}  // namespace
+
+std::optional<NamedParam> FindParameter(const ClassDesc2& classDesc, std::string_view name) {
+  const std::string key(name);
+  for (int i = 0; i < classDesc.NumParamBlockDescs(); ++i) {
+    ParamBlockDesc2* blockDesc = classDesc.GetParamBlockDesc(i);
+    if (const ParamDef* def = blockDesc->FindParamDef(key.c_str()))
+      return NamedParam{blockDesc, def};
+  }
+  return std::nullopt;
+}
+
+std::optional<ValueRange> AllowedRange(const ParamDef& def) {
+  if (def.hasRange) return ValueRange{def.rangeLow, def.rangeHigh};
+  if (def.type == TYPE_BOOL) return ValueRange{0, 1};
+  if (def.control.kind == TYPE_INT_COMBOBOX) {
+    // A combo box gives its items' indices. The one whose items the descriptor does not list
+    // is the mode list, which its rollout fills from shadowModeNames.
+    const int items = def.control.itemCount > 0 ? def.control.itemCount
+                                                : static_cast<int>(shadowModeNames.size());
+    return ValueRange{0, static_cast<double>(items - 1)};
+  }
+  return std::nullopt;
+}
+
+std::string RangeText(const ValueRange& range) {
+  return ShortestText(range.low) + ".." + ShortestText(range.high);
+}
+
+const char* TypeName(ParamType type) {
+  switch (type) {
+    case TYPE_FLOAT:
+      return "float";
+    case TYPE_INT:
+      return "integer";
+    case TYPE_RGBA:
+      return "colour";
+    case TYPE_BOOL:
+      return "boolean";
+    case TYPE_WORLD:
+      return "distance";
+  }
+  return "unknown";
+}
+
+std::string DefaultText(const ParamDef& def) {
+  const ParamDefault& d = def.defaultValue;
+  switch (def.type) {
+    case TYPE_INT:
+    case TYPE_BOOL:
+      return std::to_string(d.i);
+    case TYPE_FLOAT:
+    case TYPE_WORLD:
+      return ShortestText(static_cast<float>(d.f));
+    case TYPE_RGBA:
+      return ShortestText(d.c.r) + "," + ShortestText(d.c.g) + "," + ShortestText(d.c.b);
+  }
+  return "";
+}
+
+std::string KnownNames(const ClassDesc2& classDesc) {
+  std::string names;
+  for (int i = 0; i < classDesc.NumParamBlockDescs(); ++i) {
+    for (const ParamDef& def : classDesc.GetParamBlockDesc(i)->Params()) {
+      if (!names.empty()) names += ", ";
+      names += def.internalName;
+    }
+  }
+  return names;
+}
+
+std::optional<std::string> ApplySetting(const ClassDesc2& classDesc, Animatable& shadowType,
+                                        std::string_view setting) {
+  const std::size_t equals = setting.find('=');
+  if (equals == std::string_view::npos) {
+    return "'" + std::string(setting) +
+           "' is not NAME=VALUE; known parameters: " + KnownNames(classDesc);
+  }
+  const std::string_view name = setting.substr(0, equals);
+  const std::string_view value = setting.substr(equals + 1);
+  const std::optional<NamedParam> param = FindParameter(classDesc, name);
+  if (!param) {
+    return "unknown parameter '" + std::string(name) +
+           "'; known parameters: " + KnownNames(classDesc);
+  }
+  IParamBlock2* block = shadowType.ParamBlockById(param->blockDesc->Block().id);
+  if (block == nullptr) {
+    return std::string(param->def->internalName) + ": the shadow type has no block '" +
+           param->blockDesc->Block().internalName + "'";
+  }
+  return SetParsed(*block, *param->def, value);
+}

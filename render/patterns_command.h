@@ -1,0 +1,19 @@
+// The "patterns" sub-command: the sample set that a generator builds for one light, printed as
+// one line of JSON.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "host/class_desc.h"
+
+// Exit status of a usage error: an unknown parameter, or a malformed or out-of-range value.
+inline constexpr int kUsageError = 2;
+// Exit status when the module cannot supply an object.
+inline constexpr int kModuleFailure = 1;
+
+// Creates a shadow type of classDesc, applies the NAME=VALUE settings in order, updates a
+// generator at time 0 in an empty scene with the light at the world origin, and prints the
+// sample set on stdout. On a bad setting it prints one line on stderr, nothing on stdout, and
+// answers kUsageError.
+int RunPatternsCommand(ClassDesc2& classDesc, std::span<const std::string> settings);

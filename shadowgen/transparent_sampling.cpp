@@ -1,0 +1,98 @@
+// Transparent area sampling: the rays of the opaque sampling, traced through transparent
+// surfaces. The answer is the mean grey level of the light that gets through, and the query's
+// colour takes its hue.
+#include <cmath>
+#include <limits>
+
+#include "shadowgen/vantor_shadow_gen.h"
+
+namespace {
+
+constexpr Color kWhite(1.0f, 1.0f, 1.0f);
+
+// The per-channel range of the first pass's colours. Rounded subtraction is monotonic, so the
+// largest difference of any two colours in a channel is that channel's maximum minus minimum.
+struct ColorRange {
+  Color low{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+            std::numeric_limits<float>::infinity()};
+  Color high{-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+             -std::numeric_limits<float>::infinity()};
+
+  void Add(const Color& c) {
+    Widen(c.r, low.r, high.r);
+    Widen(c.g, low.g, high.g);
+    Widen(c.b, low.b, high.b);
+  }
+  // Whether two of the colours differ in some channel by more than that channel's threshold.
+  bool Exceeds(const Color& threshold) const {
+    return high.r - low.r > threshold.r || high.g - low.g > threshold.g ||
+           high.b - low.b > threshold.b;
+  }
+
+ private:
+  static void Widen(float value, float& lowest, float& highest) {
+    if (value < lowest) lowest = value;
+    if (value > highest) highest = value;
+  }
+};
+
+void Accumulate(Color& sums, const Color& c) {
+  sums.r += c.r;
+  sums.g += c.g;
+  sums.b += c.b;
+}
+
+}  // namespace
+
+float VantorShadowGen::SampleTransparentArea(ShadeContext& sc, ISectPacket& packet, Color& colour,
+                                             int secondPassCount) const {
+  VantorEngine& engine = *shadowType->rayEngine;
+  packet.skipCoplanarFlag = skipCoplanar;
+  const Receiver receiver = FetchReceiver(sc);
+  if (pass1Count < 1) return 1.0f;
+
+  // 1. First pass: a ray that meets nothing counts as white.
+  Color sums(0.0f, 0.0f, 0.0f);
+  ColorRange range;
+  int obstructed = 0;
+  for (int i = 0; i < pass1Count; ++i) {
+    const Point3 jitter = JitterOffset(pass1Density);
+    const engineShadowRay ray =
+        BuildAreaRay(packet, receiver, pass1Points[i], jitter, pass1SpreadU[i], pass1SpreadV[i]);
+    Color trace = kWhite;
+    if (engine.TraceShadowRayFiltered(ray, trace, sc, packet, 1)) {
+      ++obstructed;
+    } else {
+      trace = kWhite;
+    }
+    Accumulate(sums, trace);
+    range.Add(trace);
+  }
+  if (obstructed == 0) return 1.0f;
+
+  // 2. The first pass decides when every ray met something and their colours agree within the
+  // threshold; a single sample always agrees with itself.
+  const bool agreed = obstructed == pass1Count && (pass1Count < 2 || !range.Exceeds(aaThreshold));
+  int traced = pass1Count;
+  if (!agreed) {
+    for (int j = 0; j < secondPassCount; ++j) {
+      const Point3 jitter = SecondPassJitter();
+      const engineShadowRay ray =
+          BuildAreaRay(packet, receiver, pass2Points[j], jitter, pass2SpreadU[j], pass2SpreadV[j]);
+      Color trace = colour;
+      Accumulate(sums, engine.TraceShadowRayFiltered(ray, trace, sc, packet, 1) ? trace : kWhite);
+      ++traced;
+    }
+  }
+
+  // 3. Mean over the rays actually traced, and its grey level.
+  const float scale = 1.0f / static_cast<float>(traced);
+  const Color mean(sums.r * scale, sums.g * scale, sums.b * scale);
+  const float grey = ((mean.b + mean.g) + mean.r) * 0.33333334f;
+  if (grey != 0.0f && !std::isnan(grey)) {
+    colour.r = ((1.0f / grey) * mean.r) * colour.r;
+    colour.g = ((1.0f / grey) * mean.g) * colour.g;
+    colour.b = ((1.0f / grey) * mean.b) * colour.b;
+  }
+  return grey;
+}

@@ -1,0 +1,197 @@
+// The areashadows program's "patterns" sub-command, run as a user runs it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/class_desc.h"
+#include "plugin/library_entry.h"
+
+namespace {
+
+struct ProgramRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs the program with args, words that need no quoting.
+ProgramRun RunAreashadows(const std::string& args) {
+  const std::string base = testing::TempDir() + "areashadows_" + std::to_string(getpid());
+  const std::string command = std::string("'") + AREASHADOWS_PROGRAM + "' " + args + " >'" + base +
+                              ".out' 2>'" + base + ".err'";
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(base + ".out"), ReadFile(base + ".err")};
+}
+
+int Lines(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The sample set printed for the settings, checked to be one line and well formed; discarded
+// when it does not parse.
+nlohmann::ordered_json Patterns(const std::string& settings) {
+  const ProgramRun run = RunAreashadows("patterns " + settings);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Lines(run.out), 1);
+  return nlohmann::ordered_json::parse(run.out, nullptr, false);
+}
+
+float Float(const nlohmann::ordered_json& number) {
+  return static_cast<float>(number.get<double>());
+}
+
+TEST(PatternsCommandTest, PrintsTheFieldsInOrderWithCountsMatchingTheArrays) {
+  const nlohmann::ordered_json set = Patterns("");
+  ASSERT_FALSE(set.is_discarded());
+  std::vector<std::string> keys;
+  for (const auto& item : set.items())
+    keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"mode", "pass1Density", "pass2Density", "pass1Count",
+                                            "pass2Count", "sampleCount", "pass1", "pass2"}));
+  EXPECT_EQ(set["pass1Count"], set["pass1"].size());
+  EXPECT_EQ(set["pass2Count"], set["pass2"].size());
+  EXPECT_EQ(set["sampleCount"], set["pass1"].size() + set["pass2"].size());
+  for (const char* pass : {"pass1", "pass2"}) {
+    for (const auto& sample : set[pass]) {
+      ASSERT_EQ(sample.size(), 5u) << pass;
+      for (const auto& number : sample)
+        EXPECT_TRUE(number.is_number_float()) << pass;
+    }
+  }
+}
+
+TEST(PatternsCommandTest, SettingsReachTheGenerator) {
+  struct Case {
+    const char* settings;
+    int mode, pass1Density, pass2Density, pass1Count, pass2Count;
+  };
+  const Case cases[] = {
+      // Rectangle: the five-point pattern, then a 6 x 6 lattice less its four corners.
+      {"", 1, 2, 5, 5, 32},
+      // Box: a 3 x 3 x 3 lattice, then 5 x 5 x 5 less the 27 it shares.
+      {"--set pass1=3 --set shadow_Mode=3", 3, 3, 5, 27, 98},
+      // Disc: densities 2 and 5 become 3 and 7; the unit circle keeps 5 of 3 x 3 and 32 of 8 x 8.
+      {"--set shadow_Mode=2", 2, 3, 7, 5, 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    const nlohmann::ordered_json set = Patterns(c.settings);
+    ASSERT_FALSE(set.is_discarded());
+    EXPECT_EQ(set["mode"], c.mode);
+    EXPECT_EQ(set["pass1Density"], c.pass1Density);
+    EXPECT_EQ(set["pass2Density"], c.pass2Density);
+    EXPECT_EQ(set["pass1Count"], c.pass1Count);
+    EXPECT_EQ(set["pass2Count"], c.pass2Count);
+    EXPECT_EQ(set["pass1"].size(), static_cast<std::size_t>(c.pass1Count));
+    EXPECT_EQ(set["pass2"].size(), static_cast<std::size_t>(c.pass2Count));
+  }
+}
+
+TEST(PatternsCommandTest, FloatsReadBackBitExactFromTheirShortestText) {
+  const ProgramRun run = RunAreashadows("patterns --set shadow_width=0.7 --set blur=0.3");
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The corner (-1, -1) of the five-point pattern, its spread half the blur.
+  EXPECT_NE(run.out.find("[-0.7,-10.0,0.0,-0.15,-0.15]"), std::string::npos) << run.out;
+
+  const nlohmann::ordered_json set = nlohmann::ordered_json::parse(run.out, nullptr, false);
+  ASSERT_FALSE(set.is_discarded());
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(Float(set["pass1"][1][0])),
+            std::bit_cast<std::uint32_t>(-0.7f));
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(Float(set["pass1"][1][3])),
+            std::bit_cast<std::uint32_t>(-(0.3f * 0.5f)));
+  // Every number is the double nearest to the shortest text of its float.
+  for (const char* pass : {"pass1", "pass2"}) {
+    for (const auto& sample : set[pass]) {
+      for (const auto& number : sample) {
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof(text), Float(number)).ptr;
+        EXPECT_EQ(number.get<double>(), std::strtod(std::string(text, end).c_str(), nullptr));
+      }
+    }
+  }
+}
+
+TEST(PatternsCommandTest, AcceptsAColourAsThreeChannels) {
+  EXPECT_FALSE(Patterns("--set aa_threshold=0.2,0.3,0.4").is_discarded());
+}
+
+TEST(PatternsCommandTest, RefusesBadSettingsWithOneLineNamingTheParameter) {
+  struct Case {
+    const char* settings;
+    std::vector<const char*> mentions;
+  };
+  const Case cases[] = {
+      {"--set nosuch=1", {"nosuch", "shadow_Mode", "coplanar_threshold"}},
+      {"--set pass1", {"pass1", "shadow_Mode", "coplanar_threshold"}},
+      {"--set pass1=abc", {"pass1", "1..15"}},
+      {"--set pass2=3.5", {"pass2", "1..15"}},
+      {"--set pass1=16", {"pass1", "1..15"}},
+      {"--set pass1=3 --set pass2=0", {"pass2", "1..15"}},
+      {"--set ray_bias=-1", {"ray_bias", "0..9999999"}},
+      {"--set blur=nan", {"blur", "0..9999999"}},
+      {"--set twoSidedShadows=2", {"twoSidedShadows", "0..1"}},
+      {"--set shadow_Mode=5", {"shadow_Mode", "0..4"}},
+      {"--set aa_threshold=0.2,0.3", {"aa_threshold", "r,g,b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    const ProgramRun run = RunAreashadows(std::string("patterns ") + c.settings);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Lines(run.err), 1) << run.err;
+    for (const char* mention : c.mentions) {
+      EXPECT_NE(run.err.find(mention), std::string::npos) << run.err;
+    }
+  }
+}
+
+TEST(PatternsCommandTest, HelpListsEveryParameterOfTheBlockDescriptors) {
+  const auto* classDesc = static_cast<const ClassDesc2*>(LibClassDesc(0));
+  ASSERT_NE(classDesc, nullptr);
+  for (const char* args : {"--help", "patterns --help"}) {
+    SCOPED_TRACE(args);
+    const ProgramRun run = RunAreashadows(args);
+    EXPECT_EQ(run.status, 0);
+    for (int i = 0; i < classDesc->NumParamBlockDescs(); ++i) {
+      for (const ParamDef& def : classDesc->GetParamBlockDesc(i)->Params()) {
+        EXPECT_NE(run.out.find(std::string("  ") + def.internalName + " "), std::string::npos)
+            << def.internalName;
+      }
+    }
+  }
+}
+
+// The README shows the table that --help prints, so that its copy cannot drift from the
+// descriptors.
+TEST(PatternsCommandTest, ReadmeShowsTheParameterTableOfHelp) {
+  const ProgramRun run = RunAreashadows("--help");
+  const std::size_t start = run.out.find("  Name ");
+  ASSERT_NE(start, std::string::npos) << run.out;
+  const std::size_t end = run.out.find("\n\n", start);
+  const std::string table =
+      run.out.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+  EXPECT_NE(ReadFile(AREASHADOWS_README).find("```\n" + table + "```\n"), std::string::npos)
+      << "README.md should show, in a code block:\n"
+      << table;
+}
+
+}  // namespace
