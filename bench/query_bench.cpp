@@ -1,0 +1,187 @@
+// The module's own cost of a shadow query, per query and per traced ray, for every mode, opaque
+// and transparent, through the direct query and through a sampler. The engine answers at once,
+// from where the ray crosses a half-plane occluder, so that the figures are the module's alone
+// and some points lie in the penumbra.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "shadowgen/area_shadow_params.h"
+#include "shadowgen/vantor_shadow_gen.h"
+#include "shadowgen/vantor_shadow_type_state.h"
+
+namespace {
+
+// An occluder filling the half-plane x > 0 at height z = 5 of camera space; it passes half of
+// the light in each channel, less in blue.
+class InstantEngine : public VantorEngine {
+ public:
+  int BeginShadowQuery(ShadeContext&) override { return 1; }
+  void SetShadowExclusions(ExclList*) override {}
+  int ShadowQueryEnabled() override { return 1; }
+  int TraceShadowRay(const engineShadowRay& ray, ShadeContext&, ISectPacket&, int) override {
+    ++rays;
+    return Blocked(ray);
+  }
+  int TraceShadowRayFiltered(const engineShadowRay& ray, Color& filter, ShadeContext&, ISectPacket&,
+                             int) override {
+    ++rays;
+    if (!Blocked(ray)) return 0;
+    filter = Color(0.5f, 0.5f, 0.25f);
+    return 1;
+  }
+
+  Class_ID ClassID() override { return Class_ID(0x7e57e461, 4); }
+  void DeleteThis() override { delete this; }
+  ReferenceTarget* Clone(RemapDir&) override { return new InstantEngine; }
+
+  std::int64_t rays = 0;
+
+ private:
+  static int Blocked(const engineShadowRay& ray) {
+    if (ray.direction.z == 0.0f) return 0;
+    const float t = (5.0f - ray.origin.z) / ray.direction.z;
+    return t > 0.0f && ray.origin.x + t * ray.direction.x > 0.0f ? 1 : 0;
+  }
+};
+
+class BenchShadeContext : public ShadeContext {
+ public:
+  int InstanceIndex() override { return -1; }
+  int FaceIndex() override { return 0; }
+  Point3 ShadedPoint() override { return point; }
+  void ReceiverDirections(Point3& first, Point3& second) override {
+    first = Point3(1, 0, 0);
+    second = Point3(0, 1, 0);
+  }
+  std::intptr_t ShadeCommand(int, std::intptr_t, std::intptr_t, std::intptr_t) override {
+    return 0;
+  }
+
+  Point3 point{0, 0, 0};
+};
+
+// The shadow type's state with both parameter blocks at their defaults and the instant engine.
+class BenchShadowType : public VantorShadowTypeState {
+ public:
+  BenchShadowType() {
+    static ParamBlockDesc2 mainDesc(areaShadowParamsBlock, nullptr, areaShadowParamDefs);
+    static ParamBlockDesc2 optimizationDesc(optimizationParamsBlock, nullptr,
+                                            optimizationParamDefs);
+    ReplaceReference(0, IParamBlock2::Create(&mainDesc));
+    ReplaceReference(1, IParamBlock2::Create(&optimizationDesc));
+    ReplaceReference(2, new InstantEngine);
+  }
+  ~BenchShadowType() override { DeleteAllRefs(); }
+
+  InstantEngine& engine() { return *static_cast<InstantEngine*>(rayEngine); }
+
+  Class_ID ClassID() override { return Class_ID(0x7e57e461, 5); }
+  void DeleteThis() override { delete this; }
+  int NumRefs() override { return 3; }
+  ReferenceTarget* GetReference(int i) override {
+    switch (i) {
+      case 0:
+        return mainParamBlock;
+      case 1:
+        return optimizationParamBlock;
+      case 2:
+        return rayEngine;
+      default:
+        return nullptr;
+    }
+  }
+  ReferenceTarget* Clone(RemapDir&) override { return nullptr; }
+  ShadowGenerator* CreateGenerator(LightObject* light, LightRenderDesc* desc,
+                                   std::uint32_t flags) override {
+    return new VantorShadowGen(this, light, desc, flags);
+  }
+
+ protected:
+  void SetReference(int i, ReferenceTarget* target) override {
+    switch (i) {
+      case 0:
+        mainParamBlock = static_cast<IParamBlock2*>(target);
+        break;
+      case 1:
+        optimizationParamBlock = static_cast<IParamBlock2*>(target);
+        break;
+      case 2:
+        rayEngine = static_cast<VantorEngine*>(target);
+        break;
+      default:
+        break;
+    }
+  }
+};
+
+class EmptyGlobals : public RenderGlobals {
+ public:
+  int InstanceCount() override { return 0; }
+  RenderItem* GetInstance(int) override { return nullptr; }
+};
+
+// A light 10 units above the ground plane z = 0, looking down, with the default parameters;
+// the shaded points run across the occluder's edge.
+struct Scene {
+  explicit Scene(int mode, int transparent) {
+    type.mainParamBlock->SetValue(kShadowModeParam, 0, mode);
+    type.optimizationParamBlock->SetValue(kShadowTransparentParam, 0, transparent);
+    desc.position = Point3(0, 0, 10);
+    Matrix3 lightToWorld;
+    lightToWorld.SetTrans(desc.position);
+    generator = new VantorShadowGen(&type, nullptr, &desc, 0);
+    generator->Update(0, RendContext(), &globals, lightToWorld);
+    generator->UpdateForView(Matrix3());
+    for (int i = 0; i < 256; ++i)
+      points.push_back(Point3(-20.0f + 40.0f * i / 256, 1, 0));
+  }
+  ~Scene() { generator->DeleteThis(); }
+
+  BenchShadowType type;
+  LightRenderDesc desc;
+  EmptyGlobals globals;
+  VantorShadowGen* generator;
+  std::vector<Point3> points;
+  BenchShadeContext sc;
+};
+
+void ReportRays(benchmark::State& state, const InstantEngine& engine) {
+  const double rays = static_cast<double>(engine.rays);
+  state.counters["rays/query"] = benchmark::Counter(rays, benchmark::Counter::kAvgIterations);
+  state.counters["time/ray"] =
+      benchmark::Counter(rays, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_ShadowQuery(benchmark::State& state) {
+  Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    scene.sc.point = scene.points[i++ % scene.points.size()];
+    Color colour(1, 1, 1);
+    benchmark::DoNotOptimize(scene.generator->ShadowQuery(scene.sc, Point3(0, 0, 1), colour));
+    benchmark::DoNotOptimize(colour);
+  }
+  ReportRays(state, scene.type.engine());
+}
+
+void BM_SamplerQuery(benchmark::State& state) {
+  Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  alignas(8) unsigned char memory[kSamplerSize];
+  AreaShadowSampler* sampler = scene.generator->InitializeSampler(memory, scene.sc, true);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    scene.sc.point = scene.points[i++ % scene.points.size()];
+    Color colour(1, 1, 1);
+    benchmark::DoNotOptimize(
+        sampler->SampleShadow(scene.sc, scene.desc.position, Point3(0, 0, 1), colour));
+    benchmark::DoNotOptimize(colour);
+  }
+  ReportRays(state, scene.type.engine());
+}
+
+BENCHMARK(BM_ShadowQuery)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->ArgNames({"mode", "transp"});
+BENCHMARK(BM_SamplerQuery)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->ArgNames({"mode", "transp"});
+
+}  // namespace
