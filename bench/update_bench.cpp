@@ -14,8 +14,14 @@
 
 namespace {
 
+// The module, loaded once for every benchmark.
+const PluginModule& Module() {
+  static const PluginModule module(DefaultModulePath());
+  return module;
+}
+
 void TimeUpdate(benchmark::State& state, bool largest) {
-  ClassDesc2* classDesc = AreaShadowClassDesc();
+  ClassDesc2* classDesc = Module().AreaShadowClassDesc();
   ShadowTypePtr shadowType(classDesc->CreateShadowType(0));
   std::vector<std::string> settings = {"shadow_Mode=" + std::to_string(state.range(0))};
   if (largest) settings.insert(settings.end(), {"pass1=15", "pass2=15"});

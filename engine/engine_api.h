@@ -10,3 +10,7 @@
 #else
 #define VANTOR_API __attribute__((visibility("default")))
 #endif
+
+// The engine's inline accessors that every module built against it exports (the module's
+// export table lists them): emitted wherever their header is compiled, even where unused.
+#define ENGINE_EXPORTED_INLINE [[gnu::used, gnu::visibility("default")]]

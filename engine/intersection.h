@@ -4,12 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/engine_api.h"
 #include "host/point3.h"
 
 class INode;
 class RenderItem;
 
 struct IntersectionInfo {
+  ENGINE_EXPORTED_INLINE IntersectionInfo() {}
+
   std::uint8_t hit = 0;              // non-zero once a hit is recorded
   int instanceIndex = 0;             // render item of the hit
   INode* node = nullptr;             // node of the hit
@@ -39,6 +42,8 @@ static_assert(offsetof(IntersectionInfo, next) == 80);
 
 // A chain of hit records.
 struct IntersectionList {
+  ENGINE_EXPORTED_INLINE IntersectionList() {}
+  ENGINE_EXPORTED_INLINE bool IsEmpty() const { return head == nullptr; }
+
   IntersectionInfo* head = nullptr;
-  bool IsEmpty() const { return head == nullptr; }
 };

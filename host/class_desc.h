@@ -7,6 +7,7 @@
 #include "host/host_heap.h"
 #include "host/ids.h"
 #include "host/param_block.h"
+#include "host/win32.h"
 
 class ReferenceMaker;
 class ShadowType;
@@ -14,10 +15,22 @@ class ShadowType;
 class HOST_API ClassDesc : public OrlaHeapOperators {
  public:
   virtual ~ClassDesc() = default;
+  // Whether users may create objects of the class.
+  virtual int IsPublic() = 0;
   // A new object of the class, or null.
   virtual ShadowType* CreateShadowType(int loading) = 0;
+  // The class's name as users see it, or null.
+  virtual const char* ClassNameText() = 0;
   virtual SClass_ID SuperClassID() = 0;
   virtual Class_ID ClassID() = 0;
+  // The group the host lists the class in.
+  virtual const char* CategoryText() = 0;
+  // Whether an object may be created now.
+  virtual int OkToCreate() { return 1; }
+  // The class's name in scripts and stored scenes, never translated.
+  virtual const char* InternalNameText() { return nullptr; }
+  // The module that holds the class's resources.
+  virtual HINSTANCE ModuleInstance() { return nullptr; }
 };
 
 // A class descriptor that lists the parameter-block descriptors of its class.

@@ -1,17 +1,5 @@
 #include "host/matrix3.h"
 
-Point3 VectorTransform(const Point3& v, const Matrix3& m) {
-  const Point3& r0 = m.GetRow(0);
-  const Point3& r1 = m.GetRow(1);
-  const Point3& r2 = m.GetRow(2);
-  return {v.x * r0.x + v.y * r1.x + v.z * r2.x, v.x * r0.y + v.y * r1.y + v.z * r2.y,
-          v.x * r0.z + v.y * r1.z + v.z * r2.z};
-}
-
-Point3 operator*(const Point3& p, const Matrix3& m) {
-  return VectorTransform(p, m) + m.GetTrans();
-}
-
 Matrix3 operator*(const Matrix3& a, const Matrix3& b) {
   return Matrix3(VectorTransform(a.GetRow(0), b), VectorTransform(a.GetRow(1), b),
                  VectorTransform(a.GetRow(2), b), a.GetTrans() * b);

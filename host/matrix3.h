@@ -24,14 +24,22 @@ class Matrix3 {
   Point3 rows[4];
 };
 
+// v transformed by the linear part of m only: a direction, without translation.
+inline Point3 VectorTransform(const Point3& v, const Matrix3& m) {
+  const Point3& r0 = m.GetRow(0);
+  const Point3& r1 = m.GetRow(1);
+  const Point3& r2 = m.GetRow(2);
+  return {v.x * r0.x + v.y * r1.x + v.z * r2.x, v.x * r0.y + v.y * r1.y + v.z * r2.y,
+          v.x * r0.z + v.y * r1.z + v.z * r2.z};
+}
+
 // p transformed by m, translation included.
-HOST_API Point3 operator*(const Point3& p, const Matrix3& m);
+inline Point3 operator*(const Point3& p, const Matrix3& m) {
+  return VectorTransform(p, m) + m.GetTrans();
+}
 
 // The transform that applies a, then b.
 HOST_API Matrix3 operator*(const Matrix3& a, const Matrix3& b);
 
 // The inverse of an affine transform. A singular matrix comes back as the identity.
 HOST_API Matrix3 Inverse(const Matrix3& m);
-
-// v transformed by the linear part of m only: a direction, without translation.
-HOST_API Point3 VectorTransform(const Point3& v, const Matrix3& m);

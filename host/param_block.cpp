@@ -1,8 +1,10 @@
 #include "host/param_block.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/class_desc.h"
+#include "host/param_map.h"
 
 ParamBlockDesc2::ParamBlockDesc2(const BlockDef& block, ClassDesc2* classDesc,
                                  std::span<const ParamDef> params)
@@ -24,6 +26,19 @@ const ParamDef* ParamBlockDesc2::FindParamDef(const char* name) const {
   return nullptr;
 }
 
+void ParamBlockDesc2::InvalidateUI() {
+  // A refresh runs user procedures, so the list is copied before any of them runs.
+  std::vector<IParamMap2*> shown;
+  for (IParamBlock2* block : displayedBlocks) {
+    for (const auto& [id, map] : block->maps) {
+      shown.push_back(map);
+    }
+  }
+  for (IParamMap2* map : shown) {
+    map->Invalidate();
+  }
+}
+
 IParamBlock2* IParamBlock2::Create(ParamBlockDesc2* desc) {
   return new IParamBlock2(desc);
 }
@@ -33,6 +48,34 @@ IParamBlock2::IParamBlock2(ParamBlockDesc2* desc) : desc(desc) {
   for (const ParamDef& def : desc->Params()) {
     const ParamDefault& d = def.defaultValue;
     values.push_back({d.i, static_cast<float>(d.f), d.c});
+  }
+}
+
+IParamBlock2::~IParamBlock2() {
+  std::vector<ShownBy> shown;
+  shown.swap(maps);
+  std::erase(desc->displayedBlocks, this);
+  for (const auto& [id, map] : shown) {
+    map->SetParamBlock(nullptr);
+  }
+}
+
+IParamMap2* IParamBlock2::GetMap(MapID mapId) const {
+  for (const auto& [id, map] : maps) {
+    if (id == mapId) return map;
+  }
+  return nullptr;
+}
+
+void IParamBlock2::SetMap(IParamMap2* map, MapID mapId) {
+  std::erase_if(maps, [mapId](const ShownBy& shown) { return shown.id == mapId; });
+  if (map != nullptr) maps.push_back({mapId, map});
+  std::vector<IParamBlock2*>& displayed = desc->displayedBlocks;
+  const bool listed = std::ranges::find(displayed, this) != displayed.end();
+  if (maps.empty()) {
+    std::erase(displayed, this);
+  } else if (!listed) {
+    displayed.push_back(this);
   }
 }
 

@@ -13,9 +13,12 @@
 #include "host/references.h"
 
 class ClassDesc2;
+class IParamBlock2;
+class IParamMap2;
 
 using ParamID = short;
 using BlockID = short;
+using MapID = int;
 
 // Host type codes of parameters.
 enum ParamType : int { TYPE_FLOAT = 0, TYPE_INT = 1, TYPE_RGBA = 2, TYPE_BOOL = 4, TYPE_WORLD = 7 };
@@ -121,16 +124,24 @@ class HOST_API ParamBlockDesc2 {
   // The definition whose internal name is name, or null.
   const ParamDef* FindParamDef(const char* name) const;
 
+  // Shows the current values again in the maps of this descriptor's blocks that are on display.
+  void InvalidateUI();
+
  private:
+  friend class IParamBlock2;
+
   BlockDef block;
   ClassDesc2* classDesc;
   std::vector<ParamDef> params;
+  std::vector<IParamBlock2*> displayedBlocks;  // blocks of this descriptor that a map shows
 };
 
 class HOST_API IParamBlock2 : public ReferenceTarget {
  public:
   // A block with the descriptor's defaults; null when the host heap cannot supply it.
   static IParamBlock2* Create(ParamBlockDesc2* desc);
+  // The maps that still show the block let go of it.
+  ~IParamBlock2() override;
 
   ParamBlockDesc2* GetDesc() const { return desc; }
   BlockID ID() const { return desc->Block().id; }
@@ -149,6 +160,11 @@ class HOST_API IParamBlock2 : public ReferenceTarget {
   bool SetValue(ParamID id, TimeValue t, float value, int tabIndex = 0);
   bool SetValue(ParamID id, TimeValue t, const Color& value, int tabIndex = 0);
 
+  // The parameter map mapId that shows the block, or null. The maps set and clear it; a value
+  // set by code does not refresh them.
+  IParamMap2* GetMap(MapID mapId = 0) const;
+  void SetMap(IParamMap2* map, MapID mapId = 0);
+
   // ReferenceTarget and Animatable.
   ReferenceTarget* Clone(RemapDir& remap) override;
   Class_ID ClassID() override { return Class_ID(0x2d4c6a3b, 0x1e0f5c72); }
@@ -161,6 +177,14 @@ class HOST_API IParamBlock2 : public ReferenceTarget {
   PB2Value* Find(ParamID id, std::initializer_list<ParamType> types);
   void RunSetHook(ParamID id, PB2Value value, int tabIndex, TimeValue t);
 
+  friend class ParamBlockDesc2;
+
+  struct ShownBy {
+    MapID id;
+    IParamMap2* map;
+  };
+
   ParamBlockDesc2* desc;
   std::vector<PB2Value> values;  // in the descriptor's order
+  std::vector<ShownBy> maps;     // the maps on display, one per map id
 };

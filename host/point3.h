@@ -1,7 +1,8 @@
 // The host's three-float vector and its geometry operations.
 #pragma once
 
-#include "host/host_api.h"
+#include <cmath>
+
 #include "host/host_heap.h"
 
 // A point or direction. Arrays of Point3 take their memory from the host heap.
@@ -29,8 +30,16 @@ inline Point3 operator*(float s, const Point3& p) {
   return p * s;
 }
 
+// The geometry functions are inline: shadow rays call them several times each.
+
 // Euclidean length, in single precision.
-HOST_API float Length(const Point3& p);
+inline float Length(const Point3& p) {
+  return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+}
 
 // The unit vector along p; a zero vector comes back unchanged.
-HOST_API Point3 Normalize(const Point3& p);
+inline Point3 Normalize(const Point3& p) {
+  const float length = Length(p);
+  if (length == 0.0f) return p;
+  return {p.x / length, p.y / length, p.z / length};
+}

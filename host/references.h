@@ -47,6 +47,12 @@ using RefResult = int;
 inline constexpr RefResult REF_FAIL = 0;
 inline constexpr RefResult REF_SUCCEED = 1;
 
+using PartID = unsigned long long;  // which parts of a target changed
+using RefMessage = unsigned int;    // what happened to a target
+
+// The message by which the host asks a maker to show its parameters' current values.
+inline constexpr RefMessage REFMSG_REFRESH_UI = 0x50;
+
 class HOST_API ReferenceMaker : public Animatable {
  public:
   virtual int NumRefs() { return 0; }
@@ -58,6 +64,11 @@ class HOST_API ReferenceMaker : public Animatable {
 
   // Drops every reference, deleting targets that nothing else refers to.
   void DeleteAllRefs();
+
+  // A message from the host's reference mechanism about a target or about this maker.
+  virtual RefResult OnReferenceMessage(Interval, ReferenceTarget*, PartID&, RefMessage) {
+    return REF_SUCCEED;
+  }
 
  protected:
   // Stores target as reference i; only ReplaceReference calls it.

@@ -55,9 +55,23 @@ class HOST_API AreaShadowGenerator : public ShadowGenerator {
   virtual int SampleCount() = 0;
 };
 
+class Interface;
+
+// The parameter dialog of a shadow type, on display in the light's command panel.
+class HOST_API ShadowParamDlg : public OrlaHeapOperators {
+ public:
+  // The host no longer shows the light's parameters.
+  virtual void DeleteThis() = 0;
+
+ protected:
+  ~ShadowParamDlg() = default;
+};
+
 class HOST_API ShadowType : public ReferenceTarget {
  public:
   SClass_ID SuperClassID() override { return SHADOW_TYPE_CLASS_ID; }
+  // The dialog that shows the shadow's parameters in ip's command panel, or null.
+  virtual ShadowParamDlg* CreateParamDialog(Interface*) { return nullptr; }
   // A generator for one light and render, or null. Flags bit 2: the light's rays are parallel.
   virtual ShadowGenerator* CreateGenerator(LightObject* light, LightRenderDesc* desc,
                                            std::uint32_t flags) = 0;

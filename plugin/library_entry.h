@@ -1,7 +1,8 @@
-// The exports through which the host finds the module's classes.
+// The module's entry point and the exports through which the host finds its classes.
 #pragma once
 
 #include "host/class_desc.h"
+#include "host/win32.h"
 
 #if defined(_WIN32)
 #define MODULE_EXPORT extern "C" __declspec(dllexport)
@@ -9,6 +10,17 @@
 #define MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
+// The host interface version the module is built for: 9000 in the high 16 bits, 21 in the
+// next 8, 0 in the low 8.
+inline constexpr unsigned long kLibVersion = 0x23281500;
+
+// Called by the system: stores the instance handle on process attach and switches off the
+// thread notifications. Succeeds for every reason.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
+
+// The text of string 2, or null.
+MODULE_EXPORT const char* LibDescription();
 MODULE_EXPORT int LibNumberClasses();
 // The class descriptor for index 0; null for any other index.
 MODULE_EXPORT ClassDesc* LibClassDesc(int i);
+MODULE_EXPORT unsigned long LibVersion();

@@ -1,6 +1,8 @@
 #include "plugin/vantor_shadow_type.h"
 
 #include "plugin/module_objects.h"
+#include "plugin/rollout_controls.h"
+#include "plugin/vantor_shad_param.h"
 #include "shadowgen/area_shadow_params.h"
 
 VantorShadowType* VantorShadowType::Create() {
@@ -16,6 +18,10 @@ VantorShadowType* VantorShadowType::Create() {
     return nullptr;
   }
   return shadowType;
+}
+
+VantorShadowType::~VantorShadowType() {
+  if (paramDialog != nullptr) paramDialog->shadowType = nullptr;
 }
 
 BaseInterface* VantorShadowType::GetInterface(Interface_ID id) {
@@ -108,6 +114,23 @@ ReferenceTarget* VantorShadowType::Clone(RemapDir& remap) {
   return clone;
 }
 
+RefResult VantorShadowType::OnReferenceMessage(Interval, ReferenceTarget*, PartID&,
+                                               RefMessage message) {
+  if (message != REFMSG_REFRESH_UI) return REF_SUCCEED;
+  areaShadowParamsDesc.InvalidateUI();
+  optimizationParamsDesc.InvalidateUI();
+  for (IParamBlock2* block : {mainParamBlock, optimizationParamBlock}) {
+    if (block == nullptr) continue;
+    if (IParamMap2* map = block->GetMap(0)) map->Invalidate();
+  }
+  return REF_SUCCEED;
+}
+
+ShadowParamDlg* VantorShadowType::CreateParamDialog(Interface* ip) {
+  paramDialog = new VantorShadParam(this, ip);
+  return paramDialog;
+}
+
 ShadowGenerator* VantorShadowType::CreateGenerator(LightObject* light, LightRenderDesc* desc,
                                                    std::uint32_t flags) {
   return new VantorShadowGen(this, light, desc, flags);
@@ -121,4 +144,10 @@ AreaShadowGenerator* VantorShadowType::CreateAreaGenerator(LightObject* light,
 
 void VantorShadowType::SetDimensionsEnabled(bool enabled) {
   dimensionsEnabled = enabled ? 1 : 0;
+  VantorShadParam* dialog = paramDialog;
+  if (dialog == nullptr || dialog->shadowType == nullptr || dialog->mainMap == nullptr) return;
+  IParamBlock2* block = dialog->mainMap->GetParamBlock();
+  if (block == nullptr) return;
+  const int mode = block->GetInt(kShadowModeParam, 0, 0);
+  UpdateModeControls(mode, dimensionsEnabled, dialog->mainMap, dialog->mainMap->GetHWnd());
 }

@@ -38,11 +38,17 @@ class VantorShadowType : public VantorShadowTypeState, public IAreaShadowType {
   // nothing changed, when it cannot be made.
   ReferenceTarget* Clone(RemapDir& remap) override;
 
+  // Only message REFMSG_REFRESH_UI has an effect: the open rollouts show the current values.
+  RefResult OnReferenceMessage(Interval changeInterval, ReferenceTarget* target, PartID& part,
+                               RefMessage message) override;
+
   // ShadowType and IAreaShadowType.
+  ShadowParamDlg* CreateParamDialog(Interface* ip) override;
   ShadowGenerator* CreateGenerator(LightObject* light, LightRenderDesc* desc,
                                    std::uint32_t flags) override;
   AreaShadowGenerator* CreateAreaGenerator(LightObject* light, LightRenderDesc* desc,
                                            std::uint32_t flags) override;
+  // Stores the flag and, with the main rollout open, re-applies its enable rules at once.
   void SetDimensionsEnabled(bool enabled) override;
 
  protected:
@@ -50,4 +56,6 @@ class VantorShadowType : public VantorShadowTypeState, public IAreaShadowType {
 
  private:
   VantorShadowType() = default;
+  // Leaves an open dialog without a shadow type rather than pointing to freed memory.
+  ~VantorShadowType() override;
 };

@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,14 @@
 #include "render/plugin_module.h"
 
 int main(int argc, char** argv) {
-  ClassDesc2* classDesc = AreaShadowClassDesc();
+  std::unique_ptr<PluginModule> module;
+  try {
+    module = std::make_unique<PluginModule>(DefaultModulePath());
+  } catch (const std::exception& error) {
+    std::cerr << "areashadows: " << error.what() << '\n';
+    return kModuleFailure;
+  }
+  ClassDesc2* classDesc = module->AreaShadowClassDesc();
   if (classDesc == nullptr) {
     std::cerr << "areashadows: the area shadow module offers no shadow type\n";
     return kModuleFailure;

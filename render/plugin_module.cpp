@@ -1,8 +1,55 @@
 #include "render/plugin_module.h"
 
-#include "plugin/library_entry.h"
+#include <dlfcn.h>
 
-ClassDesc2* AreaShadowClassDesc() {
+#include <filesystem>
+#include <stdexcept>
+
+namespace {
+
+constexpr const char* kModuleFileName = "VantorAreaShadow.so";
+
+template <typename Function>
+Function FindExport(void* handle, const char* name, const std::string& path) {
+  void* symbol = dlsym(handle, name);
+  if (symbol == nullptr) {
+    throw std::runtime_error("the module " + path + " does not export " + name);
+  }
+  return reinterpret_cast<Function>(symbol);
+}
+
+}  // namespace
+
+PluginModule::PluginModule(const std::string& path)
+    : handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+  if (handle == nullptr) {
+    throw std::runtime_error("cannot load the module " + path + ": " + dlerror());
+  }
+  try {
+    libDescription = FindExport<decltype(libDescription)>(handle, "LibDescription", path);
+    libNumberClasses = FindExport<decltype(libNumberClasses)>(handle, "LibNumberClasses", path);
+    libClassDesc = FindExport<decltype(libClassDesc)>(handle, "LibClassDesc", path);
+    libVersion = FindExport<decltype(libVersion)>(handle, "LibVersion", path);
+  } catch (...) {
+    dlclose(handle);
+    throw;
+  }
+}
+
+PluginModule::~PluginModule() {
+  dlclose(handle);
+}
+
+ClassDesc2* PluginModule::AreaShadowClassDesc() const {
   if (LibNumberClasses() < 1) return nullptr;
   return dynamic_cast<ClassDesc2*>(LibClassDesc(0));
+}
+
+void* PluginModule::Symbol(const char* name) const {
+  return dlsym(handle, name);
+}
+
+std::string DefaultModulePath() {
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+  return (program.parent_path() / kModuleFileName).string();
 }

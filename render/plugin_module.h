@@ -1,10 +1,41 @@
-// The area shadow module as the renderer reaches it. Every use of the module's exports goes
-// through here, so that how the module is found (linked in, or loaded at run time) is this
-// file's business alone.
+// The area shadow module as the renderer reaches it: like a host, the renderer opens the
+// library at run time and finds its exports by name. Every use of the module's exports goes
+// through here.
 #pragma once
+
+#include <string>
 
 #include "host/class_desc.h"
 
-// The module's class descriptor of the "Area Shadows" shadow type (its class 0); null when the
-// module offers none.
-ClassDesc2* AreaShadowClassDesc();
+class PluginModule {
+ public:
+  // Opens the module at path. Throws std::runtime_error, naming the path, when the library
+  // cannot be opened or lacks one of the exports.
+  explicit PluginModule(const std::string& path);
+  // Closes the library; whatever the module made must be deleted by then.
+  ~PluginModule();
+  PluginModule(const PluginModule&) = delete;
+  PluginModule& operator=(const PluginModule&) = delete;
+
+  const char* LibDescription() const { return libDescription(); }
+  int LibNumberClasses() const { return libNumberClasses(); }
+  ClassDesc* LibClassDesc(int i) const { return libClassDesc(i); }
+  unsigned long LibVersion() const { return libVersion(); }
+
+  // The descriptor of the module's first class, the "Area Shadows" shadow type; null when the
+  // module offers no class.
+  ClassDesc2* AreaShadowClassDesc() const;
+
+  // Any exported symbol, or null.
+  void* Symbol(const char* name) const;
+
+ private:
+  void* handle;
+  const char* (*libDescription)();
+  int (*libNumberClasses)();
+  ClassDesc* (*libClassDesc)(int);
+  unsigned long (*libVersion)();
+};
+
+// The module beside the running program.
+std::string DefaultModulePath();

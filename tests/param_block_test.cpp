@@ -39,9 +39,12 @@ class RecordingAccessor : public PBAccessor {
 
 class TestClassDesc : public ClassDesc2 {
  public:
+  int IsPublic() override { return 0; }
   ShadowType* CreateShadowType(int) override { return nullptr; }
+  const char* ClassNameText() override { return "Test"; }
   SClass_ID SuperClassID() override { return 0; }
   Class_ID ClassID() override { return Class_ID(0x7e57, 3); }
+  const char* CategoryText() override { return "Test"; }
 };
 
 // An owner with three references that lets go of them when it goes.

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "host/class_desc.h"
-#include "plugin/library_entry.h"
+#include "render/plugin_module.h"
 
 namespace {
 
@@ -165,7 +165,8 @@ TEST(PatternsCommandTest, RefusesBadSettingsWithOneLineNamingTheParameter) {
 }
 
 TEST(PatternsCommandTest, HelpListsEveryParameterOfTheBlockDescriptors) {
-  const auto* classDesc = static_cast<const ClassDesc2*>(LibClassDesc(0));
+  const PluginModule module(AREASHADOWS_MODULE);
+  const ClassDesc2* classDesc = module.AreaShadowClassDesc();
   ASSERT_NE(classDesc, nullptr);
   for (const char* args : {"--help", "patterns --help"}) {
     SCOPED_TRACE(args);

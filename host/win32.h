@@ -1,0 +1,188 @@
+// The Win32 subset that the host stand-in and the module use. The Windows build takes the real
+// <windows.h>; elsewhere this header declares the same names, types, constants and signatures,
+// and the stand-in in host/win32_*.cpp gives them Win32's behaviour, so that the same code runs
+// on both.
+//
+// Where the stand-in is simpler than Windows:
+// - Text is narrow: resource texts (UTF-16) come out as UTF-8, the code page of Linux.
+// - One dialog unit is one pixel (MapDialogRect leaves a rectangle as it is), and a combo box
+//   keeps the full height of its template rectangle.
+// - Nothing is drawn and there is no message queue: SendMessageA calls the window procedure.
+// - CreateWindowExA sends no creation messages (WM_NCCREATE, WM_CREATE).
+// - Module handles come from Win32RegisterModule (host/win32_module_registry.h), which hands the
+//   stand-in a module's compiled resources.
+#pragma once
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <cstdint>
+
+#include "host/host_api.h"
+
+#define WINAPI
+#define CALLBACK
+
+typedef int BOOL;
+typedef unsigned int UINT;
+typedef int LONG;
+typedef unsigned int DWORD;
+typedef unsigned short ATOM;
+typedef std::uintptr_t WPARAM;
+typedef std::intptr_t LPARAM;
+typedef std::intptr_t LRESULT;
+typedef std::intptr_t INT_PTR;
+typedef std::intptr_t LONG_PTR;
+typedef char* LPSTR;
+typedef const char* LPCSTR;
+typedef void* LPVOID;
+
+struct HWND__;
+struct HINSTANCE__;
+struct HMENU__;
+struct HICON__;
+struct HBRUSH__;
+typedef HWND__* HWND;
+typedef HINSTANCE__* HINSTANCE;
+typedef HINSTANCE HMODULE;
+typedef HMENU__* HMENU;
+typedef HICON__* HICON;
+typedef HICON HCURSOR;
+typedef HBRUSH__* HBRUSH;
+
+typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
+
+struct WNDCLASSA {
+  UINT style;
+  WNDPROC lpfnWndProc;
+  int cbClsExtra;
+  int cbWndExtra;
+  HINSTANCE hInstance;
+  HICON hIcon;
+  HCURSOR hCursor;
+  HBRUSH hbrBackground;
+  LPCSTR lpszMenuName;
+  LPCSTR lpszClassName;
+};
+
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+
+#define TRUE 1
+#define FALSE 0
+
+#define MAKEINTRESOURCEA(i) ((LPSTR)((std::uintptr_t)((unsigned short)(i))))
+#define MAKEINTRESOURCE MAKEINTRESOURCEA
+#define IS_INTRESOURCE(r) ((((std::uintptr_t)(r)) >> 16) == 0)
+#define LOWORD(l) ((unsigned short)(((std::uintptr_t)(l)) & 0xffff))
+#define HIWORD(l) ((unsigned short)((((std::uintptr_t)(l)) >> 16) & 0xffff))
+#define MAKEWPARAM(l, h) ((WPARAM)(DWORD)(LOWORD(l) | ((DWORD)LOWORD(h) << 16)))
+#define MAKELPARAM(l, h) ((LPARAM)(DWORD)(LOWORD(l) | ((DWORD)LOWORD(h) << 16)))
+
+// Messages.
+#define WM_DESTROY 0x0002
+#define WM_SETTEXT 0x000C
+#define WM_GETTEXT 0x000D
+#define WM_GETTEXTLENGTH 0x000E
+#define WM_INITDIALOG 0x0110
+#define WM_COMMAND 0x0111
+#define WM_USER 0x0400
+
+// Buttons.
+#define BM_GETCHECK 0x00F0
+#define BM_SETCHECK 0x00F1
+#define BM_CLICK 0x00F5
+#define BST_UNCHECKED 0x0000
+#define BST_CHECKED 0x0001
+#define BN_CLICKED 0
+
+// Combo boxes.
+#define CB_ADDSTRING 0x0143
+#define CB_GETCOUNT 0x0146
+#define CB_GETCURSEL 0x0147
+#define CB_GETLBTEXT 0x0148
+#define CB_GETLBTEXTLEN 0x0149
+#define CB_RESETCONTENT 0x014B
+#define CB_SETCURSEL 0x014E
+#define CBN_SELCHANGE 1
+#define CB_ERR (-1)
+
+// Class styles. A class without CS_GLOBALCLASS serves only windows made with the instance
+// that registered it; the host's custom controls, which modules place in their dialogs, are
+// global.
+#define CS_GLOBALCLASS 0x4000
+
+// Window styles.
+#define WS_CHILD 0x40000000L
+#define WS_VISIBLE 0x10000000L
+#define WS_OVERLAPPEDWINDOW 0x00CF0000L
+#define WS_TABSTOP 0x00010000L
+#define WS_VSCROLL 0x00200000L
+#define BS_AUTOCHECKBOX 0x00000003L
+#define BS_GROUPBOX 0x00000007L
+#define BS_TYPEMASK 0x0000000FL
+#define SS_LEFT 0x00000000L
+#define SS_RIGHT 0x00000002L
+#define CBS_DROPDOWNLIST 0x0003L
+
+// Window data indices; DWLP_USER as on x64.
+#define GWL_STYLE (-16)
+#define GWL_ID (-12)
+#define GWLP_USERDATA (-21)
+#define DWLP_USER 16
+
+// GetWindow relations: a window's first child, and the next window of the same parent, in the
+// order the windows were made (for a dialog, the order of its template).
+#define GW_HWNDNEXT 2
+#define GW_CHILD 5
+
+// Entry-point reasons.
+#define DLL_PROCESS_DETACH 0
+#define DLL_PROCESS_ATTACH 1
+#define DLL_THREAD_ATTACH 2
+#define DLL_THREAD_DETACH 3
+
+extern "C" {
+
+// Modules and resources.
+HOST_API BOOL WINAPI DisableThreadLibraryCalls(HMODULE hLibModule);
+HOST_API int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax);
+
+// Window classes and windows.
+HOST_API ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass);
+HOST_API BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance);
+HOST_API HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName,
+                                     DWORD dwStyle, int X, int Y, int nWidth, int nHeight,
+                                     HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
+                                     LPVOID lpParam);
+HOST_API BOOL WINAPI DestroyWindow(HWND hWnd);
+HOST_API LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+HOST_API LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+HOST_API BOOL WINAPI IsWindow(HWND hWnd);
+HOST_API HWND WINAPI GetParent(HWND hWnd);
+HOST_API HWND WINAPI GetWindow(HWND hWnd, UINT uCmd);
+HOST_API BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable);
+HOST_API BOOL WINAPI IsWindowEnabled(HWND hWnd);
+HOST_API BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString);
+HOST_API int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount);
+HOST_API int WINAPI GetWindowTextLengthA(HWND hWnd);
+HOST_API int WINAPI GetClassNameA(HWND hWnd, LPSTR lpClassName, int nMaxCount);
+HOST_API LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex);
+HOST_API LONG_PTR WINAPI GetWindowLongPtrA(HWND hWnd, int nIndex);
+HOST_API LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
+HOST_API BOOL WINAPI GetWindowRect(HWND hWnd, RECT* lpRect);
+
+// Dialogs.
+HOST_API HWND WINAPI CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
+                                        DLGPROC lpDialogFunc, LPARAM dwInitParam);
+HOST_API HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem);
+HOST_API int WINAPI GetDlgCtrlID(HWND hWnd);
+HOST_API BOOL WINAPI MapDialogRect(HWND hDlg, RECT* lpRect);
+}
+
+#endif

@@ -1,0 +1,292 @@
+// The shadow type's two rollouts, driven as a user drives them: choosing modes, clicking check
+// boxes, and the host's own calls (SetDimensionsEnabled, reference messages, deletion).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/custom_controls.h"
+#include "host/host_interface.h"
+#include "host/param_map.h"
+#include "plugin/library_entry.h"
+#include "plugin/resource_text.h"
+#include "plugin/vantor_shad_param.h"
+#include "plugin/vantor_shadow_type.h"
+#include "shadowgen/area_shadow_params.h"
+
+namespace {
+
+// When a control of the "Area Shadows" rollout is enabled, given on = (mode != 0),
+// dimensions = on and dimensionsEnabled, height = (mode > 2) and dimensionsEnabled.
+enum class Rule { Always, On, Dimensions, Height };
+
+struct ControlRule {
+  int id;
+  Rule rule;
+};
+
+const ControlRule kMainRules[] = {
+    {IDC_SHADOW_MODE, Rule::Always},
+    {IDC_TWO_SIDED, Rule::Always},
+    {IDC_BIAS_LABEL, Rule::Always},
+    {IDC_BIAS_EDIT, Rule::Always},
+    {IDC_BIAS_SPIN, Rule::Always},
+    {IDC_ANTIALIASING_GROUP, Rule::On},
+    {IDC_SPREAD_LABEL, Rule::On},
+    {IDC_SPREAD_EDIT, Rule::On},
+    {IDC_SPREAD_SPIN, Rule::On},
+    {IDC_JITTER_LABEL, Rule::On},
+    {IDC_JITTER_EDIT, Rule::On},
+    {IDC_JITTER_SPIN, Rule::On},
+    {IDC_INTEGRITY_LABEL, Rule::On},
+    {IDC_INTEGRITY_EDIT, Rule::On},
+    {IDC_INTEGRITY_SPIN, Rule::On},
+    {IDC_QUALITY_LABEL, Rule::On},
+    {IDC_QUALITY_EDIT, Rule::On},
+    {IDC_QUALITY_SPIN, Rule::On},
+    {IDC_DIMENSIONS_GROUP, Rule::Dimensions},
+    {IDC_LENGTH_LABEL, Rule::Dimensions},
+    {IDC_LENGTH_EDIT, Rule::Dimensions},
+    {IDC_LENGTH_SPIN, Rule::Dimensions},
+    {IDC_WIDTH_LABEL, Rule::Dimensions},
+    {IDC_WIDTH_EDIT, Rule::Dimensions},
+    {IDC_WIDTH_SPIN, Rule::Dimensions},
+    {IDC_HEIGHT_LABEL, Rule::Height},
+    {IDC_HEIGHT_EDIT, Rule::Height},
+    {IDC_HEIGHT_SPIN, Rule::Height},
+};
+
+bool Expected(Rule rule, int mode, bool dimensionsEnabled) {
+  switch (rule) {
+    case Rule::Always:
+      return true;
+    case Rule::On:
+      return mode != Simple;
+    case Rule::Dimensions:
+      return mode != Simple && dimensionsEnabled;
+    case Rule::Height:
+      return mode > DiscLight && dimensionsEnabled;
+  }
+  return false;
+}
+
+bool Enabled(HWND rollout, int id) {
+  return IsWindowEnabled(GetDlgItem(rollout, id)) != 0;
+}
+
+class RolloutsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    shadowType = static_cast<VantorShadowType*>(LibClassDesc(0)->CreateShadowType(0));
+    ASSERT_NE(shadowType, nullptr);
+  }
+  void TearDown() override {
+    CloseDialog();
+    if (shadowType != nullptr) shadowType->DeleteThis();
+  }
+
+  void OpenDialog() {
+    dialog = static_cast<VantorShadParam*>(shadowType->CreateParamDialog(&ip));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(ip.RolloutCount(), 2);
+  }
+  void CloseDialog() {
+    if (dialog != nullptr) dialog->DeleteThis();
+    dialog = nullptr;
+  }
+  HWND MainRollout() const { return ip.RolloutMap(0)->GetHWnd(); }
+  HWND OptimizationRollout() const { return ip.RolloutMap(1)->GetHWnd(); }
+
+  // As the user does: picks item i of the mode list, which notifies the rollout.
+  void ChooseMode(int i) {
+    HWND modeList = GetDlgItem(MainRollout(), IDC_SHADOW_MODE);
+    SendMessageA(modeList, CB_SETCURSEL, i, 0);
+    SendMessageA(MainRollout(), WM_COMMAND, MAKEWPARAM(IDC_SHADOW_MODE, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(modeList));
+  }
+  void Click(HWND rollout, int id) { SendMessageA(GetDlgItem(rollout, id), BM_CLICK, 0, 0); }
+
+  void ExpectMainRules(int mode, bool dimensionsEnabled) {
+    for (const ControlRule& control : kMainRules) {
+      EXPECT_EQ(Enabled(MainRollout(), control.id), Expected(control.rule, mode, dimensionsEnabled))
+          << "control " << control.id << ", mode " << mode << ", dimensions " << dimensionsEnabled;
+    }
+  }
+  void ExpectOptimizationRules(bool transparent, bool skip) {
+    EXPECT_EQ(Enabled(OptimizationRollout(), IDC_AA_THRESHOLD_SWATCH), transparent);
+    EXPECT_EQ(Enabled(OptimizationRollout(), IDC_AA_THRESHOLD_LABEL), transparent);
+    EXPECT_EQ(Enabled(OptimizationRollout(), IDC_COPLANAR_LABEL), skip);
+    EXPECT_EQ(Enabled(OptimizationRollout(), IDC_COPLANAR_EDIT), skip);
+    EXPECT_EQ(Enabled(OptimizationRollout(), IDC_COPLANAR_SPIN), skip);
+    for (int id : {IDC_TRANSPARENT_ON, IDC_SUPPRESS_MATERIAL, IDC_SUPPRESS_REFLECTION,
+                   IDC_SKIP_COPLANAR, IDC_COPLANAR_GROUP}) {
+      EXPECT_TRUE(Enabled(OptimizationRollout(), id)) << id;
+    }
+  }
+  int StoredMode() const { return shadowType->mainParamBlock->GetInt(kShadowModeParam); }
+
+  Interface ip;
+  VantorShadowType* shadowType = nullptr;
+  VantorShadParam* dialog = nullptr;
+};
+
+TEST(ResourceTextTest, LoadsTheModulesStringsIntoOneBuffer) {
+  EXPECT_EQ(LoadResourceText(7), nullptr);
+  EXPECT_EQ(LoadResourceText(27), nullptr);
+  const char* className = LoadResourceText(IDS_CLASS_NAME);
+  ASSERT_NE(className, nullptr);
+  EXPECT_STREQ(className, "Area Shadows");
+  const char* optimizations = LoadResourceText(IDS_OPTIMIZATIONS);
+  EXPECT_EQ(optimizations, className);
+  EXPECT_STREQ(className, "Optimizations");
+  EXPECT_STREQ(LibDescription(), "Vantor Library (Quillon)");
+}
+
+TEST_F(RolloutsTest, DialogShowsTwoTitledRolloutsAndTheModeList) {
+  shadowType->mainParamBlock->SetValue(kShadowModeParam, 0, BoxLight);
+  OpenDialog();
+  EXPECT_EQ(shadowType->paramDialog, dialog);
+  EXPECT_STREQ(ip.RolloutTitle(0), "Area Shadows");
+  EXPECT_STREQ(ip.RolloutTitle(1), "Optimizations");
+  EXPECT_EQ(ip.RolloutMap(0)->GetParamBlock(), shadowType->mainParamBlock);
+  EXPECT_EQ(ip.RolloutMap(1)->GetParamBlock(), shadowType->optimizationParamBlock);
+
+  HWND modeList = GetDlgItem(MainRollout(), IDC_SHADOW_MODE);
+  const std::vector<std::string> expected = {"Simple", "Rectangle Light", "Disc Light", "Box Light",
+                                             "Sphere Light"};
+  ASSERT_EQ(SendMessageA(modeList, CB_GETCOUNT, 0, 0), 5);
+  for (int i = 0; i < 5; ++i) {
+    char text[64] = {};
+    SendMessageA(modeList, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+    EXPECT_EQ(text, expected[i]);
+  }
+  EXPECT_EQ(SendMessageA(modeList, CB_GETCURSEL, 0, 0), BoxLight);
+}
+
+// Every mode with the dimensions allowed and forbidden, set before the dialog opens and by the
+// user's choice in the list.
+TEST_F(RolloutsTest, MainRolloutFollowsTheModeAndTheDimensionSwitch) {
+  for (bool dimensionsEnabled : {true, false}) {
+    shadowType->SetDimensionsEnabled(dimensionsEnabled);
+    for (int mode = Simple; mode <= SphereLight; ++mode) {
+      shadowType->mainParamBlock->SetValue(kShadowModeParam, 0, mode);
+      OpenDialog();
+      ExpectMainRules(mode, dimensionsEnabled);
+      CloseDialog();
+    }
+    OpenDialog();
+    for (int mode : {SphereLight, Simple, DiscLight, BoxLight, RectangleLight}) {
+      ChooseMode(mode);
+      EXPECT_EQ(StoredMode(), mode);
+      ExpectMainRules(mode, dimensionsEnabled);
+    }
+    CloseDialog();
+  }
+}
+
+// A change made elsewhere shows only at the next list notification, dialog build or
+// SetDimensionsEnabled.
+TEST_F(RolloutsTest, ModeChangedElsewhereShowsAtTheNextRefreshOfTheRules) {
+  OpenDialog();
+  ExpectMainRules(RectangleLight, true);
+  shadowType->mainParamBlock->SetValue(kShadowModeParam, 0, BoxLight);
+  ExpectMainRules(RectangleLight, true);
+  shadowType->SetDimensionsEnabled(true);
+  ExpectMainRules(BoxLight, true);
+
+  shadowType->mainParamBlock->SetValue(kShadowModeParam, 0, Simple);
+  ExpectMainRules(BoxLight, true);
+  // Any notification of the list re-applies the rules; this one (the list dropping down,
+  // CBN_DROPDOWN) changes no selection.
+  constexpr int kListDropsDown = 7;
+  HWND modeList = GetDlgItem(MainRollout(), IDC_SHADOW_MODE);
+  SendMessageA(MainRollout(), WM_COMMAND, MAKEWPARAM(IDC_SHADOW_MODE, kListDropsDown),
+               reinterpret_cast<LPARAM>(modeList));
+  ExpectMainRules(Simple, true);
+}
+
+TEST_F(RolloutsTest, SetDimensionsEnabledWithoutADialogOnlyStoresTheFlag) {
+  shadowType->SetDimensionsEnabled(false);
+  EXPECT_EQ(shadowType->dimensionsEnabled, 0);
+  shadowType->SetDimensionsEnabled(true);
+  EXPECT_EQ(shadowType->dimensionsEnabled, 1);
+  OpenDialog();
+  shadowType->SetDimensionsEnabled(false);
+  EXPECT_EQ(shadowType->dimensionsEnabled, 0);
+  ExpectMainRules(RectangleLight, false);
+}
+
+TEST_F(RolloutsTest, OptimizationSwitchesActIndependently) {
+  OpenDialog();
+  ExpectOptimizationRules(false, true);
+  Click(OptimizationRollout(), IDC_TRANSPARENT_ON);
+  EXPECT_EQ(shadowType->optimizationParamBlock->GetInt(kShadowTransparentParam), 1);
+  ExpectOptimizationRules(true, true);
+  Click(OptimizationRollout(), IDC_SKIP_COPLANAR);
+  EXPECT_EQ(shadowType->optimizationParamBlock->GetInt(kSkipCoplanarParam), 0);
+  ExpectOptimizationRules(true, false);
+  Click(OptimizationRollout(), IDC_TRANSPARENT_ON);
+  ExpectOptimizationRules(false, false);
+  Click(OptimizationRollout(), IDC_SKIP_COPLANAR);
+  ExpectOptimizationRules(false, true);
+}
+
+TEST_F(RolloutsTest, TwoSidedCheckBoxReachesTheShadowTypeThroughTheAccessor) {
+  OpenDialog();
+  Click(MainRollout(), IDC_TWO_SIDED);
+  EXPECT_EQ(shadowType->mainParamBlock->GetInt(kTwoSidedShadowsParam), 1);
+  EXPECT_EQ(shadowType->twoSided, 1);
+  Click(MainRollout(), IDC_TWO_SIDED);
+  EXPECT_EQ(shadowType->twoSided, 0);
+}
+
+// Message 80 shows values set elsewhere, including the optimisation rules; every message is
+// answered with success and no other message has an effect.
+TEST_F(RolloutsTest, RefreshMessageShowsValuesSetElsewhere) {
+  OpenDialog();
+  shadowType->optimizationParamBlock->SetValue(kShadowTransparentParam, 0, 1);
+  shadowType->mainParamBlock->SetValue(kPass1Param, 0, 7);
+  PartID part = 0;
+  for (RefMessage message : {0u, 1u, 79u, 81u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(shadowType->OnReferenceMessage(FOREVER, nullptr, part, message), REF_SUCCEED);
+  }
+  ExpectOptimizationRules(false, true);
+  HWND integritySpinner = GetDlgItem(MainRollout(), IDC_INTEGRITY_SPIN);
+  EXPECT_NE(ParamFloat(SendMessageA(integritySpinner, SPINNER_GETVALUE, 0, 0)), 7.0f);
+
+  EXPECT_EQ(shadowType->OnReferenceMessage(FOREVER, nullptr, part, REFMSG_REFRESH_UI), REF_SUCCEED);
+  ExpectOptimizationRules(true, true);
+  EXPECT_EQ(ParamFloat(SendMessageA(integritySpinner, SPINNER_GETVALUE, 0, 0)), 7.0f);
+}
+
+TEST_F(RolloutsTest, ReleasingTheDialogDetachesItFromTheShadowType) {
+  OpenDialog();
+  CloseDialog();
+  EXPECT_EQ(shadowType->paramDialog, nullptr);
+  EXPECT_EQ(ip.RolloutCount(), 0);
+}
+
+// The shadow type goes while both rollouts are open: the dialog and both procedures are left
+// without it, every message is still answered, and releasing the dialog touches nothing freed.
+TEST_F(RolloutsTest, DeletingTheShadowTypeWithItsDialogOpenLeavesTheDialogAlone) {
+  OpenDialog();
+  shadowType->DeleteThis();
+  shadowType = nullptr;
+  EXPECT_EQ(dialog->shadowType, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    IParamMap2* map = ip.RolloutMap(i);
+    EXPECT_EQ(map->GetParamBlock(), nullptr);
+    HWND rollout = map->GetHWnd();
+    map->GetUserDlgProc()->DlgProc(ip.GetTime(), map, rollout, WM_INITDIALOG, 0, 0);
+    for (int id : {IDC_SHADOW_MODE, IDC_TRANSPARENT_ON, IDC_SKIP_COPLANAR, IDC_TWO_SIDED}) {
+      SendMessageA(rollout, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    }
+    map->Invalidate();
+  }
+  ExpectMainRules(Simple, true);
+  ExpectOptimizationRules(false, false);
+  CloseDialog();
+  EXPECT_EQ(ip.RolloutCount(), 0);
+}
+
+}  // namespace
