@@ -36,7 +36,7 @@ class VANTOR_API VantorEngine : public ReferenceTarget {
   SClass_ID SuperClassID() override { return 0x10b0; }
 };
 
-// A new engine, or null when the host heap cannot supply it.
-//
-// Until the Embree engine lands, this engine answers every shadow ray as unblocked.
+// A new engine, or null when the host heap cannot supply it. It traces with Embree against the
+// scene of the render globals that the shading context carries, built once per frame by the first
+// query that needs it.
 VANTOR_API VantorEngine* NewRayEngine();

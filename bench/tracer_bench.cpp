@@ -1,0 +1,363 @@
+// The engine's cost per shadow ray against bare Embree. The same incoherent shadow rays, from
+// random points of a large area light to random points of a bumpy ground under a canopy of small
+// leaves (over 160,000 triangles), go through TraceShadowRay and through rtcOccluded1 on a scene
+// of the same triangles built with the engine's build quality. The rules of the engine's rays are
+// those that change no answer (two-sided, no coplanar skip), so that both do the same work; the
+// program checks that they agree, and after the runs prints the ratio of the median times.
+// Interleaved repetitions on one pinned core keep the two figures comparable on a busy machine:
+//
+//   taskset -c 5 tracer_bench --benchmark_filter='BM_EngineTraceShadowRay$|BM_BareOccluded1'
+//       --benchmark_repetitions=31 --benchmark_min_time=0.1
+//       --benchmark_enable_random_interleaving=true
+#include <benchmark/benchmark.h>
+#include <embree3/rtcore.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/vantor_engine.h"
+#include "tracer/trace_scene.h"
+
+namespace {
+
+constexpr int kGridCells = 256;    // the ground: 256 x 256 cells of two triangles
+constexpr int kLeaves = 30000;     // small triangles floating above it
+constexpr int kRays = 1 << 16;     // traced in turn, over and over
+constexpr float kRayBias = 0.01f;  // rays stop this short of the ground
+
+class BenchItem : public RenderItem {
+ public:
+  BenchItem() { mesh = &ownMesh; }
+  int CastsShadowsFrom(LightRenderDesc*) override { return 1; }
+  INode* GetNode() override { return nullptr; }
+  int MaterialFlags(int, int) override { return 0; }
+  int MaterialShadowFilter(int materialId, Color& filter) override {
+    if (materialId != 1) return 0;
+    filter = Color(0.8f, 0.9f, 0.7f);
+    return 1;
+  }
+
+  void AddTriangle(const Point3& a, const Point3& b, const Point3& c, std::uint16_t materialId) {
+    const auto first = static_cast<std::uint32_t>(verts.size());
+    verts.insert(verts.end(), {a, b, c});
+    faces.push_back({{first, first + 1, first + 2}, 0, 0, materialId});
+  }
+  void Finish() {
+    ownMesh.verts = verts.data();
+    ownMesh.numVerts = static_cast<int>(verts.size());
+    ownMesh.faces = faces.data();
+    ownMesh.numFaces = static_cast<int>(faces.size());
+  }
+
+  std::vector<Point3> verts;
+  std::vector<Face> faces;
+  Mesh ownMesh;
+};
+
+class BenchGlobals : public RenderGlobals {
+ public:
+  int InstanceCount() override { return static_cast<int>(items.size()); }
+  RenderItem* GetInstance(int i) override { return items[i]; }
+  std::vector<RenderItem*> items;
+};
+
+class BenchShadeContext : public ShadeContext {
+ public:
+  int InstanceIndex() override { return 0; }
+  int FaceIndex() override { return face; }
+  Point3 ShadedPoint() override { return point; }
+  void ReceiverDirections(Point3& first, Point3& second) override {
+    first = Point3(1, 0, 0);
+    second = Point3(0, 0, 1);
+  }
+  std::intptr_t ShadeCommand(int, std::intptr_t, std::intptr_t, std::intptr_t) override {
+    return 0;
+  }
+  int face = 0;
+  Point3 point{0, 0, 0};
+};
+
+struct BenchRay {
+  Point3 origin, direction;
+  float segmentLength;
+  int face;  // the ground face shaded
+  Point3 point;
+};
+
+float GroundHeight(float x, float z) {
+  return 0.6f * std::sin(0.31f * x) * std::cos(0.23f * z) + 0.2f * std::sin(1.7f * x + z);
+}
+
+struct Bench {
+  BenchItem ground, leaves;
+  BenchGlobals globals;
+  std::vector<BenchRay> rays;
+  VantorEngine* engine = nullptr;
+  RTCDevice device = nullptr;
+  RTCScene bare = nullptr;
+
+  Bench() {
+    BuildGround();
+    BuildLeaves();
+    globals.items = {&ground, &leaves};
+    BuildRays();
+    engine = NewRayEngine();
+    BuildBareScene();
+  }
+  ~Bench() {
+    engine->DeleteThis();
+    rtcReleaseScene(bare);
+    rtcReleaseDevice(device);
+  }
+
+  void BuildGround() {
+    const float cell = 100.0f / kGridCells;
+    auto at = [&](int i, int j) {
+      const float x = -50.0f + cell * i, z = -50.0f + cell * j;
+      return Point3(x, GroundHeight(x, z), z);
+    };
+    for (int i = 0; i < kGridCells; ++i) {
+      for (int j = 0; j < kGridCells; ++j) {
+        ground.AddTriangle(at(i, j), at(i, j + 1), at(i + 1, j + 1), 0);
+        ground.AddTriangle(at(i, j), at(i + 1, j + 1), at(i + 1, j), 0);
+      }
+    }
+    ground.Finish();
+  }
+
+  void BuildLeaves() {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> across(-50, 50), height(2, 8), offset(-0.5f, 0.5f);
+    for (int i = 0; i < kLeaves; ++i) {
+      const Point3 c(across(rng), height(rng), across(rng));
+      auto corner = [&] { return c + Point3(offset(rng), offset(rng), offset(rng)); };
+      const Point3 a = corner(), b = corner(), d = corner();
+      leaves.AddTriangle(a, b, d, 1);
+    }
+    leaves.Finish();
+  }
+
+  // Random ground points, each seen from a random point of a 60 x 60 light 30 units up.
+  void BuildRays() {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> face(0, ground.ownMesh.numFaces - 1);
+    std::uniform_real_distribution<float> unit(0, 1), light(-30, 30);
+    for (int r = 0; r < kRays; ++r) {
+      const int f = face(rng);
+      float u = unit(rng), v = unit(rng);
+      if (u + v > 1) u = 1 - u, v = 1 - v;
+      const Face& tri = ground.faces[f];
+      const Point3 &a = ground.verts[tri.v[0]], &b = ground.verts[tri.v[1]],
+                   &c = ground.verts[tri.v[2]];
+      const Point3 point = a + (b - a) * u + (c - a) * v;
+      const Point3 origin(light(rng), 30, light(rng));
+      rays.push_back({origin, Normalize(point - origin), Length(point - origin), f, point});
+    }
+  }
+
+  void BuildBareScene() {
+    device = rtcNewDevice(nullptr);
+    bare = rtcNewScene(device);
+    rtcSetSceneBuildQuality(bare, kSceneBuildQuality);
+    for (BenchItem* item : {&ground, &leaves}) {
+      RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+      auto* v = static_cast<float*>(rtcSetNewGeometryBuffer(
+          geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 12, item->verts.size()));
+      auto* i = static_cast<std::uint32_t*>(rtcSetNewGeometryBuffer(
+          geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 12, item->faces.size()));
+      for (std::size_t k = 0; k < item->verts.size(); ++k) {
+        v[3 * k] = item->verts[k].x, v[3 * k + 1] = item->verts[k].y,
+              v[3 * k + 2] = item->verts[k].z;
+      }
+      for (std::size_t k = 0; k < item->faces.size(); ++k) {
+        for (int c = 0; c < 3; ++c)
+          i[3 * k + c] = item->faces[k].v[c];
+      }
+      rtcCommitGeometry(geometry);
+      rtcAttachGeometry(bare, geometry);
+      rtcReleaseGeometry(geometry);
+    }
+    rtcCommitScene(bare);
+  }
+};
+
+Bench& TheBench() {
+  static Bench bench;
+  return bench;
+}
+
+// The packet as the module keeps it for one shading context, rewritten per ray.
+struct EngineRays {
+  explicit EngineRays(Bench& bench, std::uint8_t twoSided, int skipCoplanar)
+      : packet(&info, nullptr, &sc, 0.0f) {
+    sc.renderGlobals = &bench.globals;
+    packet.rayKind = 1;
+    packet.castersOnly = 1;
+    packet.instanceIndex = 0;
+    packet.twoSidedFlag = twoSided;
+    packet.skipCoplanarFlag = skipCoplanar;
+    packet.coplanarLimit = 0.9f;
+    bench.engine->BeginShadowQuery(sc);
+  }
+  const engineShadowRay& Prepare(const BenchRay& r) {
+    sc.face = r.face;
+    sc.point = r.point;
+    packet.faceIndex = r.face;
+    packet.rayOrigin = r.origin;
+    packet.rayDirection = r.direction;
+    packet.segmentLength = r.segmentLength;
+    packet.limitDistance = r.segmentLength - kRayBias;
+    ray = {r.origin, r.direction};
+    return ray;
+  }
+
+  BenchShadeContext sc;
+  IntersectionInfo info;
+  ISectPacket packet;
+  engineShadowRay ray;
+};
+
+bool BareOccluded(RTCScene scene, const BenchRay& r) {
+  RTCRay ray{r.origin.x,
+             r.origin.y,
+             r.origin.z,
+             0.0f,
+             r.direction.x,
+             r.direction.y,
+             r.direction.z,
+             0.0f,
+             r.segmentLength - kRayBias,
+             ~0u,
+             0,
+             0};
+  RTCIntersectContext context;
+  rtcInitIntersectContext(&context);
+  rtcOccluded1(scene, &context, &ray);
+  return ray.tfar < 0.0f;
+}
+
+void TraceThroughEngine(benchmark::State& state, std::uint8_t twoSided, int skipCoplanar) {
+  Bench& bench = TheBench();
+  EngineRays engineRays(bench, twoSided, skipCoplanar);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const engineShadowRay& ray = engineRays.Prepare(bench.rays[next]);
+    next = (next + 1) % kRays;
+    benchmark::DoNotOptimize(
+        bench.engine->TraceShadowRay(ray, engineRays.sc, engineRays.packet, 1));
+  }
+}
+
+void BM_EngineTraceShadowRay(benchmark::State& state) {
+  TraceThroughEngine(state, 1, 0);
+}
+BENCHMARK(BM_EngineTraceShadowRay);
+
+void BM_BareOccluded1(benchmark::State& state) {
+  Bench& bench = TheBench();
+  std::size_t next = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(BareOccluded(bench.bare, bench.rays[next]));
+    next = (next + 1) % kRays;
+  }
+}
+BENCHMARK(BM_BareOccluded1);
+
+// For information: the module's default rules, one-sided with the coplanar skip.
+void BM_EngineTraceShadowRayDefaultRules(benchmark::State& state) {
+  TraceThroughEngine(state, 0, 1);
+}
+BENCHMARK(BM_EngineTraceShadowRayDefaultRules);
+
+// For information: filtered rays, which pass every leaf (all tinted) on their way.
+void BM_EngineTraceShadowRayFiltered(benchmark::State& state) {
+  Bench& bench = TheBench();
+  EngineRays engineRays(bench, 1, 0);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const engineShadowRay& ray = engineRays.Prepare(bench.rays[next]);
+    next = (next + 1) % kRays;
+    Color filter(1, 1, 1);
+    benchmark::DoNotOptimize(
+        bench.engine->TraceShadowRayFiltered(ray, filter, engineRays.sc, engineRays.packet, 1));
+  }
+}
+BENCHMARK(BM_EngineTraceShadowRayFiltered);
+
+// For information: a new frame's scene, from the update to the first query.
+void BM_EngineSceneBuild(benchmark::State& state) {
+  Bench& bench = TheBench();
+  BenchShadeContext sc;
+  sc.renderGlobals = &bench.globals;
+  ExclList exclusions;
+  for (auto _ : state) {
+    bench.engine->SetShadowExclusions(&exclusions);
+    benchmark::DoNotOptimize(bench.engine->BeginShadowQuery(sc));
+  }
+}
+BENCHMARK(BM_EngineSceneBuild)->Unit(benchmark::kMillisecond);
+
+// Prints every run and keeps the time per ray of each benchmark's runs for the final ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+        times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  // The median time of a benchmark's runs; 0 when it did not run.
+  double Median(const std::string& name) const {
+    const auto found = times.find(name);
+    if (found == times.end()) return 0.0;
+    std::vector<double> sorted = found->second;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    return n % 2 == 1 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> times;
+};
+
+// Both paths must give the same answers before their times mean anything.
+void CheckAgreement(Bench& bench) {
+  EngineRays engineRays(bench, 1, 0);
+  int engineBlocked = 0, bareBlocked = 0, disagree = 0;
+  for (const BenchRay& r : bench.rays) {
+    const engineShadowRay& ray = engineRays.Prepare(r);
+    const bool e = bench.engine->TraceShadowRay(ray, engineRays.sc, engineRays.packet, 1) != 0;
+    const bool b = BareOccluded(bench.bare, r);
+    engineBlocked += e;
+    bareBlocked += b;
+    disagree += e != b;
+  }
+  std::printf("%d triangles; of %d rays the engine blocks %d, bare Embree %d; %d disagree\n",
+              bench.ground.ownMesh.numFaces + bench.leaves.ownMesh.numFaces, kRays, engineBlocked,
+              bareBlocked, disagree);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  CheckAgreement(TheBench());
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double engine = reporter.Median("BM_EngineTraceShadowRay");
+  const double bare = reporter.Median("BM_BareOccluded1");
+  if (engine > 0.0 && bare > 0.0) {
+    std::printf("median per ray: engine %.1f ns, bare rtcOccluded1 %.1f ns, ratio %.3f\n", engine,
+                bare, engine / bare);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

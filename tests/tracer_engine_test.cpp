@@ -1,0 +1,408 @@
+#include <embree3/rtcore.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <latch>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/fixtures/tracer_scene.h"
+#include "tracer/embree_device.h"
+#include "tracer/shadow_rays.h"
+
+#if defined(__SANITIZE_THREAD__)
+// Embree builds its trees on TBB's worker threads. Neither library is built for
+// ThreadSanitizer, which cannot see their own synchronisation and so reports their internals
+// racing with themselves.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:libtbb.so\nrace:libembree3.so\n";
+}
+#endif
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+std::string ShotText(const ShadowShot& s) {
+  return "light (" + std::to_string(s.light.x) + ", " + std::to_string(s.light.y) + ", " +
+         std::to_string(s.light.z) + ") point (" + std::to_string(s.point.x) + ", " +
+         std::to_string(s.point.y) + ", " + std::to_string(s.point.z) + ") bias " +
+         std::to_string(s.rayBias) + " twoSided " + std::to_string(s.twoSided) + " skip " +
+         std::to_string(s.skipCoplanar) + " limit " + std::to_string(s.coplanarLimit);
+}
+
+class TracerEngineTest : public ::testing::Test {
+ protected:
+  TracerEngineTest() : engine(NewRayEngine()) {
+    sc.renderGlobals = &globals;
+    sc.instanceIndex = -1;  // no shaded face, unless a test names one
+  }
+  ~TracerEngineTest() override { engine->DeleteThis(); }
+
+  void AddItem(TracerItem& item) { globals.items.push_back(&item); }
+  // An update of the light's generator: the list refilled in place and handed over again.
+  void Update() { engine->SetShadowExclusions(&exclusions); }
+
+  VantorEngine* engine;
+  TracerGlobals globals;
+  ScriptedShadeContext sc;
+  ExclList exclusions;
+};
+
+TEST_F(TracerEngineTest, AQuadBlocksOnlyBetweenTheLightAndThePoint) {
+  TracerItem quad;
+  quad.AddLevelSquare(5, 0, 0, 1, true);
+  AddItem(quad);
+  struct Case {
+    ShadowShot shot;
+    int blocked;
+  } cases[] = {
+      {{.light = {0, 10, 0}, .point = {0.3f, 0, 0.1f}}, 1},
+      {{.light = {5, 10, 0}, .point = {5, 0, 0}}, 0},        // beside it
+      {{.light = {0, 10, 0}, .point = {0.3f, 7, 0.1f}}, 0},  // beyond the point
+      {{.light = {0, 10, 0}, .point = {0.3f, 4.99f, 0.1f}, .rayBias = 0.02f}, 0},  // within bias
+      {{.light = {0, 10, 0}, .point = {0.3f, 4.99f, 0.1f}, .rayBias = 0.005f}, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShootOpaque(*engine, sc, c.shot) != 0, c.blocked != 0) << ShotText(c.shot);
+  }
+}
+
+// A square in the object's x-y plane, facing +z, turned by the item's transform to lie level at
+// height 5 facing up (object z becomes camera y, object y camera -z).
+TEST_F(TracerEngineTest, TheItemsTransformPlacesItsMeshInCameraSpace) {
+  TracerItem square;
+  square.AddQuad({-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0});
+  square.objToCam = Matrix3(Point3(1, 0, 0), Point3(0, 0, -1), Point3(0, 1, 0), Point3(0, 5, 0));
+  AddItem(square);
+  EXPECT_EQ(ShootOpaque(*engine, sc, {.light = {0, 10, 0}, .point = {0.3f, 0, 0.1f}}), 1);
+  EXPECT_EQ(ShootOpaque(*engine, sc, {.light = {0, 10, 0}, .point = {0.3f, 0, 3}}), 0);
+  EXPECT_EQ(ShootOpaque(*engine, sc, {.light = {0.3f, 0.2f, 3}, .point = {0.3f, 0.2f, -3}}), 0)
+      << "through where the untransformed mesh lies";
+}
+
+TEST_F(TracerEngineTest, ALimitDistanceOfZeroOrLessOrNotANumberMeetsNothing) {
+  TracerItem quad;
+  quad.AddLevelSquare(5, 0, 0, 1, true);
+  AddItem(quad);
+  for (float limit : {0.0f, -1.0f, -kInf, kNaN}) {
+    IntersectionInfo info;
+    ISectPacket packet = ShotPacket({.light = {0, 10, 0}, .point = {0.3f, 0, 0.1f}}, sc, info);
+    packet.limitDistance = limit;
+    const engineShadowRay ray{packet.rayOrigin, packet.rayDirection};
+    EXPECT_EQ(engine->TraceShadowRay(ray, sc, packet, 1), 0) << "limit " << limit;
+    Color filter(0.25f, 0.5f, 0.75f);
+    EXPECT_EQ(engine->TraceShadowRayFiltered(ray, filter, sc, packet, 1), 0) << "limit " << limit;
+    EXPECT_EQ(filter, Color(0.25f, 0.5f, 0.75f));
+  }
+}
+
+TEST_F(TracerEngineTest, AnExcludedNodeCastsNoShadowUntilAnUpdateDropsIt) {
+  TracerItem near, far;
+  near.AddLevelSquare(5, 0, 0, 1, true);
+  far.AddLevelSquare(8, 0, 0, 1, true);
+  AddItem(near);
+  AddItem(far);
+  const ShadowShot shot{.light = {0, 10, 0}, .point = {0.3f, 0, 0.1f}};
+
+  exclusions.AddNode(&near.node);
+  Update();
+  EXPECT_EQ(ShootOpaque(*engine, sc, shot), 1) << "the other item still blocks";
+  exclusions.AddNode(&far.node);
+  Update();
+  EXPECT_EQ(ShootOpaque(*engine, sc, shot), 0);
+  exclusions.SetSize(0);
+  Update();
+  EXPECT_EQ(ShootOpaque(*engine, sc, shot), 1);
+}
+
+TEST_F(TracerEngineTest, BackFacesBlockOnlyWithTwoSidedShadows) {
+  TracerItem up, down;
+  up.AddLevelSquare(5, 0, 0, 1, true);
+  down.AddLevelSquare(5, 0, 0, 1, false);
+  struct Case {
+    TracerItem* item;
+    std::uint8_t twoSided;
+    int blocked;
+  } cases[] = {{&up, 0, 1}, {&down, 0, 0}, {&up, 1, 1}, {&down, 1, 1}};
+  for (const Case& c : cases) {
+    globals.items = {c.item};
+    Update();
+    const ShadowShot shot{.light = {0, 10, 0}, .point = {0.3f, 0, 0.1f}, .twoSided = c.twoSided};
+    EXPECT_EQ(ShootOpaque(*engine, sc, shot), c.blocked)
+        << (c.item == &up ? "front" : "back") << " seen, twoSided " << int(c.twoSided);
+  }
+}
+
+TEST_F(TracerEngineTest, TheShadedFaceNeverBlocksItself) {
+  TracerItem other, quad;  // the quad is instance 1; the ray crosses its face 1 (x > z)
+  other.AddLevelSquare(-5, 0, 0, 1, true);
+  quad.AddLevelSquare(5, 0, 0, 1, true);
+  AddItem(other);
+  AddItem(quad);
+  struct Case {
+    int instance, face, blocked;
+  } cases[] = {{1, 1, 0}, {1, 0, 1}, {0, 1, 1}, {-1, 1, 1}};
+  for (const Case& c : cases) {
+    sc.instanceIndex = c.instance;
+    sc.faceIndex = c.face;
+    for (std::uint8_t twoSided : {0, 1}) {
+      const ShadowShot shot{
+          .light = {0.5f, 10, -0.5f}, .point = {0.5f, 0, -0.5f}, .twoSided = twoSided};
+      EXPECT_EQ(ShootOpaque(*engine, sc, shot), c.blocked)
+          << "shaded " << c.instance << "/" << c.face << " twoSided " << int(twoSided);
+    }
+  }
+}
+
+// A floor of two triangles meeting on the diagonal x = z; the shaded point lies on face 0 (x < z)
+// just below the floor's plane, as rounding leaves it, and a grazing ray from a low light crosses
+// the plane in face 1 on its way there.
+TEST_F(TracerEngineTest, TheCoplanarSkipPassesTheShadedFacesNeighbourOnly) {
+  TracerItem floor;
+  floor.AddLevelSquare(0, 0, 0, 1, true);
+  AddItem(floor);
+  sc.instanceIndex = 0;
+  sc.faceIndex = 0;
+  const Point3 justBelow(-0.001f, -1e-5f, 0.001f);  // within the plane tolerance
+  const Point3 farBelow(-0.001f, -0.01f, 0.001f);   // beyond it
+  const Point3 grazing = justBelow + Point3(10, 0.05f, -10);
+  const Point3 steeper = farBelow + Point3(10, 5, -10);
+  struct Case {
+    ShadowShot shot;
+    int blocked;
+  } cases[] = {
+      {{.light = grazing, .point = justBelow}, 1},
+      {{.light = grazing, .point = justBelow, .skipCoplanar = 1}, 0},
+      {{.light = grazing, .point = justBelow, .skipCoplanar = 1, .coplanarLimit = 1.0f}, 1},
+      {{.light = steeper, .point = farBelow}, 1},
+      {{.light = steeper, .point = farBelow, .skipCoplanar = 1}, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShootOpaque(*engine, sc, c.shot), c.blocked) << ShotText(c.shot);
+  }
+}
+
+TEST_F(TracerEngineTest, FilteredRaysMultiplyEachTintedPaneOnceAndStopAtAnOpaqueWall) {
+  TracerItem cyan, yellow, wall;
+  cyan.AddLevelSquare(6, 0, 0, 1, true, 2);
+  cyan.filters[2] = Color(0.5f, 1, 1);
+  yellow.AddLevelSquare(4, 0, 0, 1, false, 0);  // seen from the back: it filters all the same
+  yellow.filters[0] = Color(1, 0.5f, 0.25f);
+  wall.AddLevelSquare(2, 0, 0, 1, true);
+  const ShadowShot shot{.light = {0, 10, 0}, .point = {0.3f, 0, 0.1f}, .twoSided = 1};
+  struct Case {
+    std::vector<RenderItem*> items;
+    int met;
+    Color filter;
+  } cases[] = {
+      {{}, 0, Color(0.1f, 0.2f, 0.3f)},  // untouched
+      {{&cyan}, 1, Color(0.5f, 1, 1)},
+      {{&cyan, &yellow}, 1, Color(0.5f, 0.5f, 0.25f)},
+      {{&cyan, &yellow, &wall}, 1, Color(0, 0, 0)},
+      {{&wall, &yellow}, 1, Color(0, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    globals.items = c.items;
+    Update();
+    Color filter(0.1f, 0.2f, 0.3f);
+    EXPECT_EQ(ShootFiltered(*engine, sc, shot, filter), c.met) << c.items.size() << " items";
+    EXPECT_EQ(filter, c.filter) << c.items.size() << " items";
+    EXPECT_EQ(ShootOpaque(*engine, sc, shot), c.met) << "an opaque ray stops at any face";
+  }
+}
+
+// A stack of tinted panes: every face crossed counts exactly once, up to the record's capacity;
+// a ray that crosses one face more is taken as stopped.
+TEST_F(TracerEngineTest, ManyTintedFacesMultiplyEachOnceUpToTheRecordsCapacity) {
+  for (int panes : {kMaxTransparentCrossings, kMaxTransparentCrossings + 1}) {
+    TracerItem stack;
+    for (int i = 0; i < panes; ++i)
+      stack.AddLevelSquare(1.0f + 0.1f * i, 0, 0, 1, true, 4);
+    stack.filters[4] = Color(0.5f, 1, 0.5f);
+    globals.items = {&stack};
+    Update();
+    const float product = std::ldexp(1.0f, -kMaxTransparentCrossings);
+    const Color expected =
+        panes == kMaxTransparentCrossings ? Color(product, 1, product) : Color(0, 0, 0);
+    Color filter(1, 1, 1);
+    EXPECT_EQ(ShootFiltered(*engine, sc, {.light = {0, 20, 0}, .point = {0.3f, 0, 0.1f}}, filter),
+              1);
+    EXPECT_EQ(filter, expected) << panes << " panes";
+  }
+}
+
+TEST_F(TracerEngineTest, DegenerateRaysAndMeshesMeetNothingAndDoNotCrash) {
+  TracerItem quad, broken, empty;
+  quad.AddLevelSquare(5, 0, 0, 1, true);
+  broken.AddTriangle({0, 6, 0}, {0, 6, 0}, {0, 6, 0});  // a point
+  broken.AddTriangle({-1, 7, -1}, {-1, 7, 1}, {1, 7, 1});
+  broken.SetFaceVertices(1, 3, 4, 99);  // names a vertex beyond the mesh
+  empty.mesh = nullptr;
+  globals.items = {&empty, &broken, &quad};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(engine->BeginShadowQuery(sc), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("render item 1: 1 of its 2 faces"),
+            std::string::npos);
+  struct Case {
+    const char* what;
+    Point3 origin, direction;
+    float limit;
+    int blocked;
+  } cases[] = {
+      {"a sound ray", {0.3f, 10, 0.1f}, {0, -1, 0}, 10, 1},
+      {"through the broken faces only", {-0.5f, 10, 0.5f}, {0, -1, 0}, 4.5f, 0},
+      {"a zero direction", {0.3f, 10, 0.1f}, {0, 0, 0}, 10, 0},
+      {"an origin not a number", {kNaN, 10, 0.1f}, {0, -1, 0}, 10, 0},
+      {"an infinite direction", {0.3f, 10, 0.1f}, {0, -kInf, 0}, 10, 0},
+      {"a limit beyond every face", {0.3f, 10, 0.1f}, {0, -1, 0}, kInf, 1},
+  };
+  for (const Case& c : cases) {
+    IntersectionInfo info;
+    ISectPacket packet(&info, nullptr, &sc, 0.0f);
+    packet.limitDistance = c.limit;
+    EXPECT_EQ(engine->TraceShadowRay({c.origin, c.direction}, sc, packet, 1), c.blocked) << c.what;
+    Color filter(1, 1, 1);
+    EXPECT_EQ(engine->TraceShadowRayFiltered({c.origin, c.direction}, filter, sc, packet, 1),
+              c.blocked)
+        << c.what;
+  }
+  EXPECT_EQ(ShootOpaque(*engine, sc, {.light = {0.3f, 0, 0.1f}, .point = {0.3f, 0, 0.1f}}), 0)
+      << "a ray of zero length";
+}
+
+TEST_F(TracerEngineTest, ANewFramesGlobalsReplaceTheScene) {
+  const HostHeapCounters before = HostHeapCount();
+  VantorEngine* own = NewRayEngine();
+  TracerItem quad;
+  quad.AddLevelSquare(5, 0, 0, 1, true);
+  const ShadowShot shot{.light = {0, 10, 0}, .point = {0.3f, 0, 0.1f}};
+  {
+    TracerGlobals first, second;
+    first.items = {&quad};
+    sc.renderGlobals = &first;
+    EXPECT_EQ(ShootOpaque(*own, sc, shot), 1);
+    sc.renderGlobals = &second;
+    EXPECT_EQ(ShootOpaque(*own, sc, shot), 0) << "other globals, without an update";
+    sc.renderGlobals = &first;
+    EXPECT_EQ(ShootOpaque(*own, sc, shot), 1);
+    // The same globals object serves the next frame with different items.
+    own->SetShadowExclusions(&exclusions);
+    first.items.clear();
+    EXPECT_EQ(ShootOpaque(*own, sc, shot), 0) << "the next frame";
+    EXPECT_EQ(first.instanceCountCalls, 3);
+  }
+  own->DeleteThis();
+  const HostHeapCounters after = HostHeapCount();
+  EXPECT_EQ(after.allocations - before.allocations, after.releases - before.releases)
+      << "every scene is released";
+}
+
+TEST_F(TracerEngineTest, QueriesAreEnabledBeforeAnySceneAndWithoutGlobalsMeetNothing) {
+  EXPECT_EQ(engine->ShadowQueryEnabled(), 1);
+  sc.renderGlobals = nullptr;
+  EXPECT_EQ(engine->BeginShadowQuery(sc), 0);
+  EXPECT_EQ(ShootOpaque(*engine, sc, {}), 0);
+  EXPECT_EQ(engine->ShadowQueryEnabled(), 1);
+  EXPECT_EQ(engine->SuperClassID(), 0x10b0u);
+}
+
+TEST_F(TracerEngineTest, AFailedBuildDisablesQueriesUntilTheNextUpdate) {
+  TracerItem quad;
+  quad.AddLevelSquare(5, 0, 0, 1, true);
+  AddItem(quad);
+  testing::internal::CaptureStderr();
+  HostHeapFailAllocation();
+  EXPECT_EQ(engine->BeginShadowQuery(sc), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("could not be built"), std::string::npos);
+  EXPECT_EQ(engine->ShadowQueryEnabled(), 0);
+  EXPECT_EQ(ShootOpaque(*engine, sc, {}), 0);
+  EXPECT_EQ(globals.instanceCountCalls, 0) << "not retried within the frame";
+  Update();
+  EXPECT_EQ(engine->ShadowQueryEnabled(), 1);
+  EXPECT_EQ(ShootOpaque(*engine, sc, {.point = {0.3f, 0, 0.1f}}), 1);
+}
+
+TEST_F(TracerEngineTest, AClonedEngineBuildsItsOwnScene) {
+  TracerItem quad;
+  quad.AddLevelSquare(5, 0, 0, 1, true);
+  AddItem(quad);
+  RemapDir remap;
+  auto* clone = static_cast<VantorEngine*>(engine->Clone(remap));
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->ClassID(), engine->ClassID());
+  EXPECT_EQ(ShootOpaque(*clone, sc, {.point = {0.3f, 0, 0.1f}}), 1);
+  EXPECT_EQ(ShootOpaque(*engine, sc, {.point = {0.3f, 0, 0.1f}}), 1);
+  EXPECT_EQ(globals.instanceCountCalls, 2);
+  clone->DeleteThis();
+}
+
+TEST(EmbreeDeviceTest, AnEmbreeErrorBecomesAMessageAndStaysVisibleToItsCaller) {
+  RTCDevice device = AcquireEmbreeDevice();
+  ASSERT_NE(device, nullptr);
+  rtcGetDeviceError(device);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(rtcNewGeometry(device, static_cast<RTCGeometryType>(12345)), nullptr);
+  const std::string message = testing::internal::GetCapturedStderr();
+  EXPECT_NE(message.find("vantor: Embree error ("), std::string::npos) << message;
+  EXPECT_NE(rtcGetDeviceError(device), RTC_ERROR_NONE);
+  ReleaseEmbreeDevice();
+}
+
+// Threads that start together on a fresh engine: one builds the scene, once, the others wait for
+// it, and every answer matches the scene, frame after frame.
+TEST(TracerThreadTest, ManyThreadsShareOneBuildPerFrame) {
+  constexpr int kThreads = 8;
+  constexpr int kRays = 400;
+  VantorEngine* engine = NewRayEngine();
+  TracerItem panes;  // a row of squares at x = 0, 4, 8, ...; odd ones tinted
+  for (int i = 0; i < 8; ++i) {
+    panes.AddLevelSquare(5, 4.0f * i, 0, 1, true, i % 2);
+  }
+  panes.filters[1] = Color(0.5f, 0.25f, 1);
+  ExclList exclusions;
+  for (int frame = 0; frame < 3; ++frame) {
+    TracerGlobals globals;
+    globals.items = {&panes};
+    exclusions.SetSize(0);
+    if (frame == 1) exclusions.AddNode(&panes.node);
+    engine->SetShadowExclusions(&exclusions);
+    std::latch start(kThreads);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        ScriptedShadeContext sc;
+        sc.renderGlobals = &globals;
+        sc.instanceIndex = -1;
+        start.arrive_and_wait();
+        engine->BeginShadowQuery(sc);
+        for (int r = 0; r < kRays; ++r) {
+          const int square = (r + t) % 16;  // 8 squares, then 8 gaps between them
+          const float x = square < 8 ? 4.0f * square : 4.0f * (square - 8) + 2.0f;
+          const ShadowShot shot{.light = {x + 0.3f, 10, -0.1f}, .point = {x, 0, 0.2f}};
+          const bool blocked = frame != 1 && square < 8;
+          Color filter(1, 1, 1);
+          const Color expected = !blocked          ? Color(1, 1, 1)
+                                 : square % 2 == 1 ? Color(0.5f, 0.25f, 1)
+                                                   : Color(0, 0, 0);
+          if ((ShootOpaque(*engine, sc, shot) != 0) != blocked) ++wrong;
+          if ((ShootFiltered(*engine, sc, shot, filter) != 0) != blocked) ++wrong;
+          if (!(filter == expected)) ++wrong;
+        }
+      });
+    }
+    for (std::thread& thread : threads) {
+      thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0) << "frame " << frame;
+    EXPECT_EQ(globals.instanceCountCalls, 1) << "frame " << frame;
+  }
+  engine->DeleteThis();
+}
+
+}  // namespace

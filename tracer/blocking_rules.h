@@ -1,0 +1,67 @@
+// What may stop a shadow ray, read from its packet once per ray:
+// - the face being shaded (instanceIndex, faceIndex) never shadows itself;
+// - without twoSidedFlag a face blocks only when the light sees its front, with it both sides do;
+// - with skipCoplanarFlag a face whose unit normal has a dot product above coplanarLimit with the
+//   shaded face's normal, and whose plane passes through the shaded point, does not block.
+//
+// A face's front is the side from which its corners v[0], v[1], v[2] run counter-clockwise, the
+// side that (v1 - v0) x (v2 - v0) points to; Embree's geometric normal of a hit is that vector.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/isect_packet.h"
+#include "engine/render_objects.h"
+#include "host/point3.h"
+#include "tracer/trace_scene.h"
+
+inline float Dot3(const Point3& a, const Point3& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+inline Point3 Cross3(const Point3& a, const Point3& b) {
+  return Point3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+// The plane of a face passes through the shaded point when their distance is at most
+// kCoplanarTolerance times the larger of 1 and the point's largest camera-space coordinate.
+// Camera-space floats carry a relative rounding error near 1e-7 and the renderer's interpolated
+// shaded point somewhat more, so 1e-4 leaves a wide margin over rounding, while faces that lie a
+// visible distance off the receiver's plane still cast their shadows.
+inline constexpr float kCoplanarTolerance = 1e-4f;
+
+class BlockingRules {
+ public:
+  // The rules of one ray with the given direction; sc is asked for the shaded point only when
+  // the coplanar rule first needs it.
+  BlockingRules(const TraceScene& scene, const ISectPacket& packet, const Point3& direction,
+                ShadeContext& sc);
+
+  const TraceScene& Scene() const { return *scene; }
+
+  // Whether face primId of item geomId, met with the unnormalised geometric normal ng, blocks.
+  bool MayBlock(std::uint32_t geomId, std::uint32_t primId, const Point3& ng) {
+    if (geomId == shadedItem && primId == shadedFace) return false;
+    if (!twoSided && Dot3(ng, direction) >= 0.0f) return false;
+    return !skipCoplanar || !IsCoplanar(geomId, primId, ng);
+  }
+
+ private:
+  bool IsCoplanar(std::uint32_t geomId, std::uint32_t primId, const Point3& ng);
+  void FindShadedPlane();
+
+  const TraceScene* scene;
+  ShadeContext* sc;
+  std::uint32_t shadedItem;  // an impossible geometry id when no face is shaded
+  std::uint32_t shadedFace;
+  bool twoSided;
+  bool skipCoplanar;
+  float coplanarLimit;
+  Point3 direction;
+  // The shaded face's plane, found at the first face that the coplanar rule weighs.
+  bool shadedPlaneSought = false;
+  bool shadedPlaneFound = false;
+  Point3 shadedNormal{0, 0, 0};  // unit
+  Point3 shadedPoint{0, 0, 0};
+  float planeTolerance = 0.0f;
+};
