@@ -48,16 +48,53 @@ void ForEachLatticeCoordinate(float step, Visit visit) {
   } while (u < kGridEnd);
 }
 
-// Whether c lies within tolerance of one of the first count positions on every axis.
-bool IsDuplicate(const Point3& c, const Point3* positions, int count, float tolerance) {
-  for (int i = 0; i < count; ++i) {
-    const Point3& p = positions[i];
-    if (std::fabs(c.x - p.x) < tolerance && std::fabs(c.y - p.y) < tolerance &&
-        std::fabs(c.z - p.z) < tolerance) {
-      return true;
+bool IsNear(const Point3& c, const Point3& p, float tolerance) {
+  return std::fabs(c.x - p.x) < tolerance && std::fabs(c.y - p.y) < tolerance &&
+         std::fabs(c.z - p.z) < tolerance;
+}
+
+// How the first pass's positions are laid out, for the duplicate search. A lattice holds
+// perAxis values along each of its axes, x outermost: all positions of an x block share one x,
+// all of a y run one y, as the builders compute each coordinate once per loop. The fixed
+// patterns are a plain list (perAxis 0).
+struct FirstPassLayout {
+  int perAxis = 0;
+  int axes = 0;
+};
+
+// Whether c lies within tolerance of one of the first count positions on every axis. On a
+// lattice, blocks and runs whose shared coordinate is out of reach are skipped whole, which
+// gives the plain scan's answer at a fraction of its cost.
+bool IsDuplicate(const Point3& c, const Point3* positions, int count, const FirstPassLayout& layout,
+                 float tolerance) {
+  if (layout.perAxis == 0) {
+    for (int i = 0; i < count; ++i) {
+      if (IsNear(c, positions[i], tolerance)) return true;
+    }
+    return false;
+  }
+  const int yStride = layout.axes == 3 ? layout.perAxis : 1;
+  const int xStride = layout.perAxis * yStride;
+  for (int ix = 0; ix < layout.perAxis; ++ix) {
+    if (!(std::fabs(c.x - positions[ix * xStride].x) < tolerance)) continue;
+    for (int iy = 0; iy < layout.perAxis; ++iy) {
+      const int run = ix * xStride + iy * yStride;
+      if (!(std::fabs(c.y - positions[run].y) < tolerance)) continue;
+      for (int iz = 0; iz < yStride; ++iz) {
+        if (IsNear(c, positions[run + iz], tolerance)) return true;
+      }
     }
   }
   return false;
+}
+
+// The layout of a first pass of count positions with perAxis values along each of axes axes; a
+// plain list should the count not match.
+FirstPassLayout LatticeLayout(int perAxis, int axes, int count) {
+  int expected = 1;
+  for (int i = 0; i < axes; ++i)
+    expected *= perAxis;
+  return expected == count ? FirstPassLayout{perAxis, axes} : FirstPassLayout{};
 }
 
 // Keeps, in order, the samples within radius of the centre; returns how many.
@@ -116,10 +153,13 @@ void VantorShadowGen::BuildPlanarSamples() {
   if (!AllocSampleBuffers(std::max((m + 1) * (m + 1), pass1Count))) return;
 
   // 2. First pass: a square grid of pass1Density points per axis, or the fixed pattern.
+  FirstPassLayout layout;
   if (pass1Density >= 3) {
     const float step = 2.0f * (1.0f / static_cast<float>(pass1Density - 1));
     int count = 0;
+    int perAxis = 0;
     ForEachLatticeCoordinate(step, [&](float u) {
+      ++perAxis;
       ForEachLatticeCoordinate(step, [&](float v) {
         AppendSample(pass1Points, pass1SpreadU, pass1SpreadV, count,
                      Point3(u * lightWidth, v * lightLength, 0.0f), u * spreadRadius,
@@ -127,6 +167,7 @@ void VantorShadowGen::BuildPlanarSamples() {
       });
     });
     pass1Count = count;
+    layout = LatticeLayout(perAxis, 2, count);
   } else {
     for (int i = 0; i < pass1Count; ++i) {
       const UnitPoint& p = pattern[i];
@@ -142,7 +183,9 @@ void VantorShadowGen::BuildPlanarSamples() {
   ForEachLatticeCoordinate(step2, [&](float u) {
     ForEachLatticeCoordinate(step2, [&](float v) {
       const Point3 candidate(u * lightWidth, v * lightLength, 0.0f);
-      if (IsDuplicate(candidate, pass1Points, pass1Count, kPlanarDuplicateTolerance)) return;
+      if (IsDuplicate(candidate, pass1Points, pass1Count, layout, kPlanarDuplicateTolerance)) {
+        return;
+      }
       AppendSample(pass2Points, pass2SpreadU, pass2SpreadV, count, candidate, u * spreadRadius,
                    v * spreadRadius);
     });
@@ -158,11 +201,14 @@ void VantorShadowGen::BuildVolumeSamples() {
   // 1. First pass: a cubic lattice of pass1Density points per axis, or the nine-point pattern.
   // Along each z column the spread coefficient k grows by half a step per sample, so the ray
   // ends spread wider toward the top of the volume.
+  FirstPassLayout layout;
   if (pass1Density >= 2) {
     const float step = 2.0f / static_cast<float>(pass1Density - 1);
     const float half = step * 0.5f;
     int count = 0;
+    int perAxis = 0;
     ForEachLatticeCoordinate(step, [&](float x) {
+      ++perAxis;
       ForEachLatticeCoordinate(step, [&](float y) {
         float k = half;
         ForEachLatticeCoordinate(step, [&](float z) {
@@ -174,6 +220,7 @@ void VantorShadowGen::BuildVolumeSamples() {
       });
     });
     pass1Count = count;
+    layout = LatticeLayout(perAxis, 3, count);
   } else {
     pass1Count = 0;
     for (const UnitPoint& p : kNinePointPattern) {
@@ -194,7 +241,9 @@ void VantorShadowGen::BuildVolumeSamples() {
       float k = inv;
       ForEachLatticeCoordinate(step2, [&](float z) {
         const Point3 candidate(x * lightWidth, y * lightLength, z * lightHeight);
-        if (IsDuplicate(candidate, pass1Points, pass1Count, kVolumeDuplicateTolerance)) return;
+        if (IsDuplicate(candidate, pass1Points, pass1Count, layout, kVolumeDuplicateTolerance)) {
+          return;
+        }
         AppendSample(pass2Points, pass2SpreadU, pass2SpreadV, count, candidate,
                      (k * spreadRadius) * x, (k * spreadRadius) * y);
         k = k + inv;
