@@ -9,7 +9,7 @@
 
 #include "shadowgen/area_shadow_params.h"
 #include "shadowgen/vantor_shadow_gen.h"
-#include "shadowgen/vantor_shadow_type_state.h"
+#include "tests/fixtures/test_shadow_type.h"
 
 namespace {
 
@@ -62,87 +62,32 @@ class BenchShadeContext : public ShadeContext {
   Point3 point{0, 0, 0};
 };
 
-// The shadow type's state with both parameter blocks at their defaults and the instant engine.
-class BenchShadowType : public VantorShadowTypeState {
- public:
-  BenchShadowType() {
-    static ParamBlockDesc2 mainDesc(areaShadowParamsBlock, nullptr, areaShadowParamDefs);
-    static ParamBlockDesc2 optimizationDesc(optimizationParamsBlock, nullptr,
-                                            optimizationParamDefs);
-    ReplaceReference(0, IParamBlock2::Create(&mainDesc));
-    ReplaceReference(1, IParamBlock2::Create(&optimizationDesc));
-    ReplaceReference(2, new InstantEngine);
-  }
-  ~BenchShadowType() override { DeleteAllRefs(); }
-
-  InstantEngine& engine() { return *static_cast<InstantEngine*>(rayEngine); }
-
-  Class_ID ClassID() override { return Class_ID(0x7e57e461, 5); }
-  void DeleteThis() override { delete this; }
-  int NumRefs() override { return 3; }
-  ReferenceTarget* GetReference(int i) override {
-    switch (i) {
-      case 0:
-        return mainParamBlock;
-      case 1:
-        return optimizationParamBlock;
-      case 2:
-        return rayEngine;
-      default:
-        return nullptr;
-    }
-  }
-  ReferenceTarget* Clone(RemapDir&) override { return nullptr; }
-  ShadowGenerator* CreateGenerator(LightObject* light, LightRenderDesc* desc,
-                                   std::uint32_t flags) override {
-    return new VantorShadowGen(this, light, desc, flags);
-  }
-
- protected:
-  void SetReference(int i, ReferenceTarget* target) override {
-    switch (i) {
-      case 0:
-        mainParamBlock = static_cast<IParamBlock2*>(target);
-        break;
-      case 1:
-        optimizationParamBlock = static_cast<IParamBlock2*>(target);
-        break;
-      case 2:
-        rayEngine = static_cast<VantorEngine*>(target);
-        break;
-      default:
-        break;
-    }
-  }
-};
-
 class EmptyGlobals : public RenderGlobals {
  public:
   int InstanceCount() override { return 0; }
   RenderItem* GetInstance(int) override { return nullptr; }
 };
 
-// A light 10 units above the ground plane z = 0, looking down, with the default parameters;
-// the shaded points run across the occluder's edge.
+// A light 10 units above the ground plane z = 0, looking down, with the default parameters and
+// the instant engine; the shaded points run across the occluder's edge.
 struct Scene {
   explicit Scene(int mode, int transparent) {
-    type.mainParamBlock->SetValue(kShadowModeParam, 0, mode);
-    type.optimizationParamBlock->SetValue(kShadowTransparentParam, 0, transparent);
+    type.SetMain(kShadowModeParam, mode);
+    type.SetOptimization(kShadowTransparentParam, transparent);
     desc.position = Point3(0, 0, 10);
     Matrix3 lightToWorld;
     lightToWorld.SetTrans(desc.position);
-    generator = new VantorShadowGen(&type, nullptr, &desc, 0);
+    generator = type.MakeGenerator(&desc);
     generator->Update(0, RendContext(), &globals, lightToWorld);
     generator->UpdateForView(Matrix3());
     for (int i = 0; i < 256; ++i)
       points.push_back(Point3(-20.0f + 40.0f * i / 256, 1, 0));
   }
-  ~Scene() { generator->DeleteThis(); }
 
-  BenchShadowType type;
+  TestShadowType type{new InstantEngine};
   LightRenderDesc desc;
   EmptyGlobals globals;
-  VantorShadowGen* generator;
+  TestShadowType::GeneratorPtr generator;
   std::vector<Point3> points;
   BenchShadeContext sc;
 };
@@ -163,7 +108,7 @@ void BM_ShadowQuery(benchmark::State& state) {
     benchmark::DoNotOptimize(scene.generator->ShadowQuery(scene.sc, Point3(0, 0, 1), colour));
     benchmark::DoNotOptimize(colour);
   }
-  ReportRays(state, scene.type.engine());
+  ReportRays(state, scene.type.engine<InstantEngine>());
 }
 
 void BM_SamplerQuery(benchmark::State& state) {
@@ -178,7 +123,7 @@ void BM_SamplerQuery(benchmark::State& state) {
         sampler->SampleShadow(scene.sc, scene.desc.position, Point3(0, 0, 1), colour));
     benchmark::DoNotOptimize(colour);
   }
-  ReportRays(state, scene.type.engine());
+  ReportRays(state, scene.type.engine<InstantEngine>());
 }
 
 BENCHMARK(BM_ShadowQuery)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->ArgNames({"mode", "transp"});

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/vantor_engine.h"
+#include "tests/fixtures/tracer_scene.h"
 #include "tracer/trace_scene.h"
 
 namespace {
@@ -29,58 +30,6 @@ constexpr int kGridCells = 256;    // the ground: 256 x 256 cells of two triangl
 constexpr int kLeaves = 30000;     // small triangles floating above it
 constexpr int kRays = 1 << 16;     // traced in turn, over and over
 constexpr float kRayBias = 0.01f;  // rays stop this short of the ground
-
-class BenchItem : public RenderItem {
- public:
-  BenchItem() { mesh = &ownMesh; }
-  int CastsShadowsFrom(LightRenderDesc*) override { return 1; }
-  INode* GetNode() override { return nullptr; }
-  int MaterialFlags(int, int) override { return 0; }
-  int MaterialShadowFilter(int materialId, Color& filter) override {
-    if (materialId != 1) return 0;
-    filter = Color(0.8f, 0.9f, 0.7f);
-    return 1;
-  }
-
-  void AddTriangle(const Point3& a, const Point3& b, const Point3& c, std::uint16_t materialId) {
-    const auto first = static_cast<std::uint32_t>(verts.size());
-    verts.insert(verts.end(), {a, b, c});
-    faces.push_back({{first, first + 1, first + 2}, 0, 0, materialId});
-  }
-  void Finish() {
-    ownMesh.verts = verts.data();
-    ownMesh.numVerts = static_cast<int>(verts.size());
-    ownMesh.faces = faces.data();
-    ownMesh.numFaces = static_cast<int>(faces.size());
-  }
-
-  std::vector<Point3> verts;
-  std::vector<Face> faces;
-  Mesh ownMesh;
-};
-
-class BenchGlobals : public RenderGlobals {
- public:
-  int InstanceCount() override { return static_cast<int>(items.size()); }
-  RenderItem* GetInstance(int i) override { return items[i]; }
-  std::vector<RenderItem*> items;
-};
-
-class BenchShadeContext : public ShadeContext {
- public:
-  int InstanceIndex() override { return 0; }
-  int FaceIndex() override { return face; }
-  Point3 ShadedPoint() override { return point; }
-  void ReceiverDirections(Point3& first, Point3& second) override {
-    first = Point3(1, 0, 0);
-    second = Point3(0, 0, 1);
-  }
-  std::intptr_t ShadeCommand(int, std::intptr_t, std::intptr_t, std::intptr_t) override {
-    return 0;
-  }
-  int face = 0;
-  Point3 point{0, 0, 0};
-};
 
 struct BenchRay {
   Point3 origin, direction;
@@ -94,8 +43,8 @@ float GroundHeight(float x, float z) {
 }
 
 struct Bench {
-  BenchItem ground, leaves;
-  BenchGlobals globals;
+  TracerItem ground, leaves;  // the leaves' material 1 is tinted
+  TracerGlobals globals;
   std::vector<BenchRay> rays;
   VantorEngine* engine = nullptr;
   RTCDevice device = nullptr;
@@ -123,11 +72,9 @@ struct Bench {
     };
     for (int i = 0; i < kGridCells; ++i) {
       for (int j = 0; j < kGridCells; ++j) {
-        ground.AddTriangle(at(i, j), at(i, j + 1), at(i + 1, j + 1), 0);
-        ground.AddTriangle(at(i, j), at(i + 1, j + 1), at(i + 1, j), 0);
+        ground.AddQuad(at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j));
       }
     }
-    ground.Finish();
   }
 
   void BuildLeaves() {
@@ -139,21 +86,21 @@ struct Bench {
       const Point3 a = corner(), b = corner(), d = corner();
       leaves.AddTriangle(a, b, d, 1);
     }
-    leaves.Finish();
+    leaves.filters[1] = Color(0.8f, 0.9f, 0.7f);
   }
 
   // Random ground points, each seen from a random point of a 60 x 60 light 30 units up.
   void BuildRays() {
     std::mt19937 rng(11);
-    std::uniform_int_distribution<int> face(0, ground.ownMesh.numFaces - 1);
+    const Mesh& mesh = *ground.mesh;
+    std::uniform_int_distribution<int> face(0, mesh.numFaces - 1);
     std::uniform_real_distribution<float> unit(0, 1), light(-30, 30);
     for (int r = 0; r < kRays; ++r) {
       const int f = face(rng);
       float u = unit(rng), v = unit(rng);
       if (u + v > 1) u = 1 - u, v = 1 - v;
-      const Face& tri = ground.faces[f];
-      const Point3 &a = ground.verts[tri.v[0]], &b = ground.verts[tri.v[1]],
-                   &c = ground.verts[tri.v[2]];
+      const Face& tri = mesh.faces[f];
+      const Point3 &a = mesh.verts[tri.v[0]], &b = mesh.verts[tri.v[1]], &c = mesh.verts[tri.v[2]];
       const Point3 point = a + (b - a) * u + (c - a) * v;
       const Point3 origin(light(rng), 30, light(rng));
       rays.push_back({origin, Normalize(point - origin), Length(point - origin), f, point});
@@ -164,19 +111,19 @@ struct Bench {
     device = rtcNewDevice(nullptr);
     bare = rtcNewScene(device);
     rtcSetSceneBuildQuality(bare, kSceneBuildQuality);
-    for (BenchItem* item : {&ground, &leaves}) {
+    for (const TracerItem* item : {&ground, &leaves}) {
+      const Mesh& mesh = *item->mesh;
       RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
-      auto* v = static_cast<float*>(rtcSetNewGeometryBuffer(
-          geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 12, item->verts.size()));
+      auto* v = static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0,
+                                                            RTC_FORMAT_FLOAT3, 12, mesh.numVerts));
       auto* i = static_cast<std::uint32_t*>(rtcSetNewGeometryBuffer(
-          geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 12, item->faces.size()));
-      for (std::size_t k = 0; k < item->verts.size(); ++k) {
-        v[3 * k] = item->verts[k].x, v[3 * k + 1] = item->verts[k].y,
-              v[3 * k + 2] = item->verts[k].z;
+          geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 12, mesh.numFaces));
+      for (int k = 0; k < mesh.numVerts; ++k) {
+        v[3 * k] = mesh.verts[k].x, v[3 * k + 1] = mesh.verts[k].y, v[3 * k + 2] = mesh.verts[k].z;
       }
-      for (std::size_t k = 0; k < item->faces.size(); ++k) {
+      for (int k = 0; k < mesh.numFaces; ++k) {
         for (int c = 0; c < 3; ++c)
-          i[3 * k + c] = item->faces[k].v[c];
+          i[3 * k + c] = mesh.faces[k].v[c];
       }
       rtcCommitGeometry(geometry);
       rtcAttachGeometry(bare, geometry);
@@ -205,7 +152,7 @@ struct EngineRays {
     bench.engine->BeginShadowQuery(sc);
   }
   const engineShadowRay& Prepare(const BenchRay& r) {
-    sc.face = r.face;
+    sc.faceIndex = r.face;
     sc.point = r.point;
     packet.faceIndex = r.face;
     packet.rayOrigin = r.origin;
@@ -216,7 +163,7 @@ struct EngineRays {
     return ray;
   }
 
-  BenchShadeContext sc;
+  ScriptedShadeContext sc;
   IntersectionInfo info;
   ISectPacket packet;
   engineShadowRay ray;
@@ -292,7 +239,7 @@ BENCHMARK(BM_EngineTraceShadowRayFiltered);
 // For information: a new frame's scene, from the update to the first query.
 void BM_EngineSceneBuild(benchmark::State& state) {
   Bench& bench = TheBench();
-  BenchShadeContext sc;
+  ScriptedShadeContext sc;
   sc.renderGlobals = &bench.globals;
   ExclList exclusions;
   for (auto _ : state) {
@@ -340,7 +287,7 @@ void CheckAgreement(Bench& bench) {
     disagree += e != b;
   }
   std::printf("%d triangles; of %d rays the engine blocks %d, bare Embree %d; %d disagree\n",
-              bench.ground.ownMesh.numFaces + bench.leaves.ownMesh.numFaces, kRays, engineBlocked,
+              bench.ground.mesh->numFaces + bench.leaves.mesh->numFaces, kRays, engineBlocked,
               bareBlocked, disagree);
 }
 

@@ -67,35 +67,6 @@ IParamBlock2* VantorShadowType::ParamBlockById(short id) {
   }
 }
 
-ReferenceTarget* VantorShadowType::GetReference(int i) {
-  switch (i) {
-    case 0:
-      return mainParamBlock;
-    case 1:
-      return optimizationParamBlock;
-    case 2:
-      return rayEngine;
-    default:
-      return nullptr;
-  }
-}
-
-void VantorShadowType::SetReference(int i, ReferenceTarget* target) {
-  switch (i) {
-    case 0:
-      mainParamBlock = static_cast<IParamBlock2*>(target);
-      break;
-    case 1:
-      optimizationParamBlock = static_cast<IParamBlock2*>(target);
-      break;
-    case 2:
-      rayEngine = static_cast<VantorEngine*>(target);
-      break;
-    default:
-      break;
-  }
-}
-
 ReferenceTarget* VantorShadowType::Clone(RemapDir& remap) {
   VantorShadowType* clone = Create();
   if (clone == nullptr) return nullptr;

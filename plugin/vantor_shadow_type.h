@@ -31,9 +31,7 @@ class VantorShadowType : public VantorShadowTypeState, public IAreaShadowType {
   IParamBlock2* ParamBlockAt(int i) override;
   IParamBlock2* ParamBlockById(short id) override;
 
-  // ReferenceMaker and ReferenceTarget.
-  int NumRefs() override { return 3; }
-  ReferenceTarget* GetReference(int i) override;
+  // ReferenceTarget.
   // A new shadow type with clones of this one's blocks and an engine of its own; null, with
   // nothing changed, when it cannot be made.
   ReferenceTarget* Clone(RemapDir& remap) override;
@@ -50,9 +48,6 @@ class VantorShadowType : public VantorShadowTypeState, public IAreaShadowType {
                                            std::uint32_t flags) override;
   // Stores the flag and, with the main rollout open, re-applies its enable rules at once.
   void SetDimensionsEnabled(bool enabled) override;
-
- protected:
-  void SetReference(int i, ReferenceTarget* target) override;
 
  private:
   VantorShadowType() = default;

@@ -4,21 +4,16 @@
 
 #include "host/matrix3.h"
 #include "host/point3.h"
+#include "tests/fixtures/point_checks.h"
 
 namespace {
 
 constexpr float kTolerance = 1e-5f;
 
-void ExpectNear(const Point3& actual, const Point3& expected, const char* what) {
-  EXPECT_NEAR(actual.x, expected.x, kTolerance) << what;
-  EXPECT_NEAR(actual.y, expected.y, kTolerance) << what;
-  EXPECT_NEAR(actual.z, expected.z, kTolerance) << what;
-}
-
 void ExpectIdentity(const Matrix3& m, const char* what) {
   const Matrix3 identity;
   for (int row = 0; row < 4; ++row)
-    ExpectNear(m.GetRow(row), identity.GetRow(row), what);
+    ExpectNear(m.GetRow(row), identity.GetRow(row), what, kTolerance);
 }
 
 Matrix3 Translation(const Point3& t) {
@@ -63,7 +58,7 @@ TEST(Matrix3Test, PointTimesMatrixAppliesTheLeftFactorFirst) {
   const Matrix3 a = ScaleRotateTranslate();
   const Matrix3 b = RotationZ(-1.3f) * Translation(Point3(-2, 1, 0.5f));
   const Point3 q(0.3f, -1.7f, 2.2f);
-  ExpectNear(q * (a * b), (q * a) * b, "q * (A * B) against (q * A) * B");
+  ExpectNear(q * (a * b), (q * a) * b, "q * (A * B) against (q * A) * B", kTolerance);
 }
 
 TEST(Matrix3Test, InverseUndoesScaleRotationAndTranslation) {
@@ -73,11 +68,11 @@ TEST(Matrix3Test, InverseUndoesScaleRotationAndTranslation) {
   ExpectIdentity(m * inverse, "M * Inverse(M)");
   ExpectIdentity(inverse * m, "Inverse(M) * M");
   for (const Point3& p : {Point3(0, 0, 0), Point3(1, 2, 3), Point3(-7.5f, 0.25f, 10)}) {
-    ExpectNear((p * m) * inverse, p, "a point there and back");
+    ExpectNear((p * m) * inverse, p, "a point there and back", kTolerance);
   }
   ExpectIdentity(Inverse(Matrix3()), "inverse of the identity");
   ExpectNear(Point3(0, 0, 0) * Inverse(Translation(Point3(1, -2, 3))), Point3(-1, 2, -3),
-             "inverse of a translation");
+             "inverse of a translation", kTolerance);
 }
 
 TEST(Matrix3Test, InverseOfASingularMatrixIsTheIdentity) {
@@ -90,7 +85,8 @@ TEST(Matrix3Test, InverseOfASingularMatrixIsTheIdentity) {
 TEST(Matrix3Test, VectorTransformIgnoresTranslation) {
   const Matrix3 m = ScaleRotateTranslate();
   const Point3 v(1, -2, 0.5f);
-  ExpectNear(VectorTransform(v, m), v * m - Point3(0, 0, 0) * m, "direction against point");
+  ExpectNear(VectorTransform(v, m), v * m - Point3(0, 0, 0) * m, "direction against point",
+             kTolerance);
   EXPECT_EQ(VectorTransform(Point3(1, 0, 0), kQuarterTurnZ * Translation(Point3(9, 9, 9))),
             Point3(0, 1, 0));
 }
@@ -100,7 +96,8 @@ TEST(Point3Test, LengthAndNormalize) {
   EXPECT_FLOAT_EQ(Length(Point3(-3, 0, -4)), 5.0f);
   EXPECT_EQ(Length(Point3(0, 0, 0)), 0.0f);
 
-  ExpectNear(Normalize(Point3(3, 0, -4)), Point3(0.6f, 0, -0.8f), "normalized (3, 0, -4)");
+  ExpectNear(Normalize(Point3(3, 0, -4)), Point3(0.6f, 0, -0.8f), "normalized (3, 0, -4)",
+             kTolerance);
   EXPECT_FLOAT_EQ(Length(Normalize(Point3(0.001f, 200, -3))), 1.0f);
   // A zero vector has no direction and comes back as it is, without NaNs.
   EXPECT_EQ(Normalize(Point3(0, 0, 0)), Point3(0, 0, 0));

@@ -4,85 +4,29 @@
 #include <vector>
 
 #include "host/crt_rand.h"
-#include "tests/fixtures/scene_fakes.h"
-#include "tests/fixtures/scripted_shade_context.h"
-#include "tests/fixtures/test_shadow_type.h"
+#include "tests/fixtures/point_checks.h"
+#include "tests/fixtures/rand_draws.h"
+#include "tests/fixtures/updated_generator.h"
 
 namespace {
 
-// The light stands at world (1, 8, 2), turned a quarter about x (its z axis is world -y), and the
-// camera is moved off the world origin, so that light space, world and camera space all differ.
-const Matrix3 kLightToWorld(Point3(1, 0, 0), Point3(0, 0, 1), Point3(0, -1, 0), Point3(1, 8, 2));
-const Matrix3 kWorldToCam(Point3(1, 0, 0), Point3(0, 1, 0), Point3(0, 0, 1), Point3(-1, 0, 3));
-
-constexpr float kTolerance = 1e-4f;
 constexpr RayAnswer kBlocked{1};
 constexpr RayAnswer kUnblocked{0};
 
-void ExpectNear(const Point3& actual, const Point3& expected, const char* what) {
-  EXPECT_NEAR(actual.x, expected.x, kTolerance) << what;
-  EXPECT_NEAR(actual.y, expected.y, kTolerance) << what;
-  EXPECT_NEAR(actual.z, expected.z, kTolerance) << what;
-}
-
-// The number of rand values drawn since CrtSeedRand(seed): where the next values continue the
-// replayed sequence; -1 when they do not within a long stretch.
-int DrawsSince(unsigned seed) {
-  int next[4];
-  for (int& value : next)
-    value = CrtRand();
-  CrtSeedRand(seed);
-  std::vector<int> replay;
-  for (int i = 0; i < 4; ++i)
-    replay.push_back(CrtRand());
-  for (int drawn = 0; drawn < 10000; ++drawn) {
-    if (replay[drawn] == next[0] && replay[drawn + 1] == next[1] && replay[drawn + 2] == next[2] &&
-        replay[drawn + 3] == next[3]) {
-      return drawn;
-    }
-    replay.push_back(CrtRand());
-  }
-  return -1;
-}
-
-class OpaqueSamplingTest : public ::testing::Test {
+class OpaqueSamplingTest : public UpdatedGeneratorTest<> {
  protected:
   OpaqueSamplingTest() {
-    desc.position = kLightToWorld.GetTrans() * kWorldToCam;
-    sc.point = Point3(0.5f, 20, 4.5f);
     sc.receiverU = Point3(0.5f, 0, 0.25f);
     sc.receiverV = Point3(0, 0.75f, 0);
     // Rectangle with 4 corners in the first pass and 12 second-pass samples, no jitter.
-    SetMain(kPass1Param, 1);
-    SetMain(kPass2Param, 3);
-    SetMain(kJitterAmountParam, 0.0f);
-  }
-
-  template <typename T>
-  void SetMain(ParamID id, T value) {
-    type.mainParamBlock->SetValue(id, 0, value);
-  }
-  template <typename T>
-  void SetOptimization(ParamID id, T value) {
-    type.optimizationParamBlock->SetValue(id, 0, value);
-  }
-
-  TestShadowType::GeneratorPtr Generator(std::uint32_t flags = 0) {
-    TestShadowType::GeneratorPtr generator = type.MakeGenerator(&desc, flags);
-    generator->Update(0, RendContext(), &globals, kLightToWorld);
-    generator->UpdateForView(kWorldToCam);
-    return generator;
+    type.SetMain(kPass1Param, 1);
+    type.SetMain(kPass2Param, 3);
+    type.SetMain(kJitterAmountParam, 0.0f);
   }
 
   float Sample(const VantorShadowGen& generator, int secondPassCount) {
     return generator.SampleOpaqueArea(sc, packet, secondPassCount);
   }
-  ScriptedEngine& engine() { return type.engine(); }
-
-  TestShadowType type;
-  LightRenderDesc desc;
-  FakeRenderGlobals globals;
-  ScriptedShadeContext sc;
   IntersectionInfo info;
   ISectPacket packet{&info, nullptr, &sc, 0.0f};
 };
@@ -103,7 +47,7 @@ TEST_F(OpaqueSamplingTest, FirstPassAgreementDecidesWhetherTheSecondPassRuns) {
       {"middle differs", {kUnblocked, kBlocked, kUnblocked, kUnblocked}, 16, 15.0f / 16},
       {"one unblocked", {kUnblocked, kBlocked, kBlocked, kBlocked}, 16, 13.0f / 16},
   };
-  SetMain(kJitterAmountParam, 1.0f);
+  type.SetMain(kJitterAmountParam, 1.0f);
   auto generator = Generator();
   ASSERT_EQ(generator->pass1Count, 4);
   ASSERT_EQ(generator->pass2Count, 12);
@@ -133,7 +77,7 @@ TEST_F(OpaqueSamplingTest, PenumbraCountsBothPasses) {
 }
 
 TEST_F(OpaqueSamplingTest, SuppressedSecondPassDividesByTheRaysTraced) {
-  SetMain(kJitterAmountParam, 1.0f);
+  type.SetMain(kJitterAmountParam, 1.0f);
   auto generator = Generator();
   for (int secondPassCount : {0, -1}) {
     engine().rays.clear();
@@ -147,7 +91,7 @@ TEST_F(OpaqueSamplingTest, SuppressedSecondPassDividesByTheRaysTraced) {
 
 // A Disc at first-pass setting 1 keeps only the centre of its five-point pattern.
 TEST_F(OpaqueSamplingTest, SingleFirstPassSampleNeverStartsTheSecondPass) {
-  SetMain(kShadowModeParam, static_cast<int>(DiscLight));
+  type.SetMain(kShadowModeParam, static_cast<int>(DiscLight));
   auto generator = Generator();
   ASSERT_EQ(generator->pass1Count, 1);
   ASSERT_GT(generator->pass2Count, 0);
@@ -162,10 +106,10 @@ TEST_F(OpaqueSamplingTest, SingleFirstPassSampleNeverStartsTheSecondPass) {
 // A Disc whose lattice has no centre point (scaled first-pass density 4), ten times longer than
 // wide, loses every first-pass sample to the radius.
 TEST_F(OpaqueSamplingTest, EmptyFirstPassIsDarkWithoutARay) {
-  SetMain(kShadowModeParam, static_cast<int>(DiscLight));
-  SetMain(kPass1Param, 3);
-  SetMain(kShadowWidthParam, 1.0f);
-  SetMain(kShadowLengthParam, 10.0f);
+  type.SetMain(kShadowModeParam, static_cast<int>(DiscLight));
+  type.SetMain(kPass1Param, 3);
+  type.SetMain(kShadowWidthParam, 1.0f);
+  type.SetMain(kShadowLengthParam, 10.0f);
   auto generator = Generator();
   ASSERT_EQ(generator->pass1Density, 4);
   ASSERT_EQ(generator->pass1Count, 0);
@@ -183,13 +127,13 @@ TEST_F(OpaqueSamplingTest, RaysRunFromTheLightShapeToTheSpreadReceivingPoints) {
   const Case cases[] = {{0.5f, 1}, {1000.0f, 0}};
   const float unit[5][2] = {{0, 0}, {-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
   const Matrix3 lightToCam = kLightToWorld * kWorldToCam;
-  SetMain(kPass1Param, 2);
-  SetMain(kShadowWidthParam, 3.0f);
-  SetMain(kShadowLengthParam, 2.0f);
-  SetMain(kBlurParam, 2.0f);  // spread radius 1
+  type.SetMain(kPass1Param, 2);
+  type.SetMain(kShadowWidthParam, 3.0f);
+  type.SetMain(kShadowLengthParam, 2.0f);
+  type.SetMain(kBlurParam, 2.0f);  // spread radius 1
   for (const Case& c : cases) {
-    SetMain(kRayBiasParam, c.rayBias);
-    SetOptimization(kSkipCoplanarParam, c.skipCoplanar);
+    type.SetMain(kRayBiasParam, c.rayBias);
+    type.SetOptimization(kSkipCoplanarParam, c.skipCoplanar);
     auto generator = Generator();
     engine().rays.clear();
     packet.skipCoplanarFlag = 1 - c.skipCoplanar;
@@ -205,13 +149,13 @@ TEST_F(OpaqueSamplingTest, RaysRunFromTheLightShapeToTheSpreadReceivingPoints) {
       EXPECT_NEAR(Length(ray.ray.direction), 1.0f, 1e-6f);
       EXPECT_EQ(ray.packetOrigin, ray.ray.origin);
       EXPECT_EQ(ray.packetDirection, ray.ray.direction);
-      EXPECT_NEAR(ray.segmentLength, Length(origin - target), kTolerance);
+      EXPECT_NEAR(ray.segmentLength, Length(origin - target), kNearTolerance);
       EXPECT_EQ(ray.limitDistance, ray.segmentLength - c.rayBias);
       EXPECT_EQ(ray.skipCoplanarFlag, c.skipCoplanar);
     }
     // The centre sample starts at the light's own position and ends at the shaded point.
     ExpectNear(engine().rays[0].ray.origin, desc.position, "centre origin");
-    EXPECT_NEAR(engine().rays[0].segmentLength, Length(sc.point - desc.position), kTolerance);
+    EXPECT_NEAR(engine().rays[0].segmentLength, Length(sc.point - desc.position), kNearTolerance);
   }
   EXPECT_EQ(sc.shadedPointCalls, 2);
   EXPECT_EQ(sc.receiverDirectionsCalls, 2);
@@ -224,10 +168,10 @@ TEST_F(OpaqueSamplingTest, ParallelLightPatternFollowsTheShadedPoint) {
   const Matrix3 lightToCam = kLightToWorld * kWorldToCam;
   const Matrix3 camToLight = Inverse(lightToCam);
   const Point3 down = -Normalize(VectorTransform(Point3(0, 0, 1), lightToCam));
-  SetMain(kPass1Param, 2);
-  SetMain(kShadowWidthParam, 3.0f);
-  SetMain(kShadowLengthParam, 2.0f);
-  SetMain(kBlurParam, 0.0f);
+  type.SetMain(kPass1Param, 2);
+  type.SetMain(kShadowWidthParam, 3.0f);
+  type.SetMain(kShadowLengthParam, 2.0f);
+  type.SetMain(kBlurParam, 0.0f);
   auto generator = Generator(kParallelLightFlag);
   for (const Point3& point : {Point3(0.5f, 20, 4.5f), Point3(-40, 13, 9), Point3(7, 60, -25)}) {
     SCOPED_TRACE(testing::Message() << "point " << point.x << ", " << point.y << ", " << point.z);
@@ -245,7 +189,7 @@ TEST_F(OpaqueSamplingTest, ParallelLightPatternFollowsTheShadedPoint) {
     }
     const TracedRay& centre = engine().rays[0];
     ExpectNear(centre.ray.direction, down, "centre direction");
-    EXPECT_NEAR(centre.segmentLength, -lightSpacePoint.z, kTolerance);
+    EXPECT_NEAR(centre.segmentLength, -lightSpacePoint.z, kNearTolerance);
   }
 }
 
@@ -260,12 +204,12 @@ TEST_F(OpaqueSamplingTest, JitterLevelsOfBothPasses) {
   const Case cases[] = {{0, 7}, {kParallelLightFlag, 3}};
   constexpr float jitter = 0.5f, width = 4, length = 6, height = 8;
   constexpr float k = 3.0518509e-5f;
-  SetMain(kPass1Param, 3);
-  SetMain(kPass2Param, 7);
-  SetMain(kJitterAmountParam, jitter);
-  SetMain(kShadowWidthParam, width);
-  SetMain(kShadowLengthParam, length);
-  SetMain(kShadowHeightParam, height);
+  type.SetMain(kPass1Param, 3);
+  type.SetMain(kPass2Param, 7);
+  type.SetMain(kJitterAmountParam, jitter);
+  type.SetMain(kShadowWidthParam, width);
+  type.SetMain(kShadowLengthParam, length);
+  type.SetMain(kShadowHeightParam, height);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "flags " << c.flags);
     auto generator = Generator(c.flags);
@@ -313,7 +257,7 @@ TEST_F(OpaqueSamplingTest, JitterAtThresholdDrawsNothing) {
   };
   const Case cases[] = {{0.001f, 0}, {0.0011f, 48}};
   for (const Case& c : cases) {
-    SetMain(kJitterAmountParam, c.jitter);
+    type.SetMain(kJitterAmountParam, c.jitter);
     auto generator = Generator();
     engine().rays.clear();
     engine().script = {kBlocked};

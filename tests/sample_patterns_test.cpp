@@ -100,6 +100,42 @@ class SamplePatternsTest : public testing::Test {
   std::span<const Point3> Pass2() const {
     return {generator->pass2Points, static_cast<std::size_t>(generator->pass2Count)};
   }
+  // The counts of mode at every pair of pass settings 1 to 15 against their closed forms; no
+  // second-pass position comes within tolerance of a first-pass one.
+  void ExpectLatticeCounts(int mode, int (*pass1Count)(int), int (*pass2Count)(int, int),
+                           float tolerance) {
+    SetMode(mode);
+    SetDimensions(1.0f, 2.0f, 3.0f);
+    for (int p = 1; p <= 15; ++p) {
+      for (int q = 1; q <= 15; ++q) {
+        SetPasses(p, q);
+        Update();
+        EXPECT_EQ(generator->pass1Count, pass1Count(p)) << "p " << p << ", q " << q;
+        EXPECT_EQ(generator->pass2Count, pass2Count(p, q)) << "p " << p << ", q " << q;
+        EXPECT_EQ(generator->sampleCount, generator->pass1Count + generator->pass2Count);
+        EXPECT_TRUE(NoSharedPositions(Pass1(), Pass2(), tolerance)) << "p " << p << ", q " << q;
+      }
+    }
+  }
+  // The first-pass counts of a round mode at settings 1 up against kept. Of the five-point
+  // pattern (setting 1) only the centre is inside; at setting 2 the lattice points on the
+  // boundary, among them a and b, stay.
+  void ExpectFirstPassInside(int mode, std::span<const int> kept, const Point3& a,
+                             const Point3& b) {
+    SetMode(mode);
+    for (int setting = 1; setting <= static_cast<int>(kept.size()); ++setting) {
+      SetPasses(setting, 5);
+      Update();
+      EXPECT_EQ(generator->pass1Count, kept[setting - 1]) << "setting " << setting;
+    }
+    SetPasses(1, 5);
+    Update();
+    EXPECT_TRUE(SamePoint(Pass1()[0], Point3(0, 0, 0)));
+    SetPasses(2, 5);
+    Update();
+    EXPECT_TRUE(Contains(Pass1(), a));
+    EXPECT_TRUE(Contains(Pass1(), b));
+  }
   void ExpectNoSampleArrays() const {
     EXPECT_EQ(generator->pass1Points, nullptr);
     EXPECT_EQ(generator->pass2Points, nullptr);
@@ -117,35 +153,11 @@ class SamplePatternsTest : public testing::Test {
 };
 
 TEST_F(SamplePatternsTest, RectangleCountsFollowTheLatticeOverlap) {
-  SetMode(RectangleLight);
-  SetDimensions(1.0f, 2.0f, 3.0f);
-  for (int p = 1; p <= 15; ++p) {
-    for (int q = 1; q <= 15; ++q) {
-      SetPasses(p, q);
-      Update();
-      EXPECT_EQ(generator->pass1Count, RectanglePass1Count(p)) << "p " << p << ", q " << q;
-      EXPECT_EQ(generator->pass2Count, RectanglePass2Count(p, q)) << "p " << p << ", q " << q;
-      EXPECT_EQ(generator->sampleCount, generator->pass1Count + generator->pass2Count);
-      EXPECT_TRUE(NoSharedPositions(Pass1(), Pass2(), kPlanarTolerance))
-          << "p " << p << ", q " << q;
-    }
-  }
+  ExpectLatticeCounts(RectangleLight, RectanglePass1Count, RectanglePass2Count, kPlanarTolerance);
 }
 
 TEST_F(SamplePatternsTest, BoxCountsFollowTheLatticeOverlap) {
-  SetMode(BoxLight);
-  SetDimensions(1.0f, 2.0f, 3.0f);
-  for (int p = 1; p <= 15; ++p) {
-    for (int q = 1; q <= 15; ++q) {
-      SetPasses(p, q);
-      Update();
-      EXPECT_EQ(generator->pass1Count, BoxPass1Count(p)) << "p " << p << ", q " << q;
-      EXPECT_EQ(generator->pass2Count, BoxPass2Count(p, q)) << "p " << p << ", q " << q;
-      EXPECT_EQ(generator->sampleCount, generator->pass1Count + generator->pass2Count);
-      EXPECT_TRUE(NoSharedPositions(Pass1(), Pass2(), kVolumeTolerance))
-          << "p " << p << ", q " << q;
-    }
-  }
+  ExpectLatticeCounts(BoxLight, BoxPass1Count, BoxPass2Count, kVolumeTolerance);
 }
 
 // First pass 2, second pass 5, every dimension 10.
@@ -171,22 +183,8 @@ TEST_F(SamplePatternsTest, DefaultSettingsOfEveryMode) {
 }
 
 TEST_F(SamplePatternsTest, DiscKeepsTheFirstPassInsideTheCircle) {
-  SetMode(DiscLight);
   const int kept[] = {1, 5, 4, 13};
-  for (int setting = 1; setting <= 4; ++setting) {
-    SetPasses(setting, 5);
-    Update();
-    EXPECT_EQ(generator->pass1Count, kept[setting - 1]) << "setting " << setting;
-  }
-
-  // Of the five-point pattern only the centre is inside; the point on the circle stays.
-  SetPasses(1, 5);
-  Update();
-  EXPECT_TRUE(SamePoint(Pass1()[0], Point3(0, 0, 0)));
-  SetPasses(2, 5);
-  Update();
-  EXPECT_TRUE(Contains(Pass1(), Point3(10, 0, 0)));
-  EXPECT_TRUE(Contains(Pass1(), Point3(0, -10, 0)));
+  ExpectFirstPassInside(DiscLight, kept, Point3(10, 0, 0), Point3(0, -10, 0));
 
   // Flattened to a line, the corners of the five-point pattern lie on the circle.
   SetDimensions(10.0f, 0.0f, 10.0f);
@@ -198,21 +196,8 @@ TEST_F(SamplePatternsTest, DiscKeepsTheFirstPassInsideTheCircle) {
 }
 
 TEST_F(SamplePatternsTest, SphereKeepsTheFirstPassInsideTheBall) {
-  SetMode(SphereLight);
   const int kept[] = {1, 7, 33};
-  for (int setting = 1; setting <= 3; ++setting) {
-    SetPasses(setting, 5);
-    Update();
-    EXPECT_EQ(generator->pass1Count, kept[setting - 1]) << "setting " << setting;
-  }
-
-  SetPasses(1, 5);
-  Update();
-  EXPECT_TRUE(SamePoint(Pass1()[0], Point3(0, 0, 0)));
-  SetPasses(2, 5);
-  Update();
-  EXPECT_TRUE(Contains(Pass1(), Point3(10, 0, 0)));
-  EXPECT_TRUE(Contains(Pass1(), Point3(0, 0, -10)));
+  ExpectFirstPassInside(SphereLight, kept, Point3(10, 0, 0), Point3(0, 0, -10));
 }
 
 // Scaled density 4 puts no lattice line through the centre, and a length of ten times the

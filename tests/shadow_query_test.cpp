@@ -4,26 +4,15 @@
 #include <vector>
 
 #include "host/host_heap.h"
-#include "tests/fixtures/scene_fakes.h"
-#include "tests/fixtures/scripted_shade_context.h"
-#include "tests/fixtures/test_shadow_type.h"
+#include "tests/fixtures/point_checks.h"
+#include "tests/fixtures/updated_generator.h"
 
 namespace {
 
-const Matrix3 kLightToWorld(Point3(1, 0, 0), Point3(0, 0, 1), Point3(0, -1, 0), Point3(1, 8, 2));
-const Matrix3 kWorldToCam(Point3(1, 0, 0), Point3(0, 1, 0), Point3(0, 0, 1), Point3(-1, 0, 3));
-
-constexpr float kTolerance = 1e-4f;
 constexpr RayAnswer kBlocked{1};
 constexpr RayAnswer kClear{0};
 constexpr int kQueryExtraRay = 0x3001;
 constexpr int kRayContribution = 0x4000;
-
-void ExpectNear(const Point3& actual, const Point3& expected, const char* what) {
-  EXPECT_NEAR(actual.x, expected.x, kTolerance) << what;
-  EXPECT_NEAR(actual.y, expected.y, kTolerance) << what;
-  EXPECT_NEAR(actual.z, expected.z, kTolerance) << what;
-}
 
 // A shading context that also reads the float that ShadeCommand(0x4000, ...) points to, while
 // it is still alive.
@@ -42,11 +31,10 @@ struct SamplerMemory {
   alignas(8) unsigned char bytes[kSamplerSize];
 };
 
-class ShadowQueryTest : public ::testing::Test {
+// The update sees no render items (`globals`); the queries see `frame`.
+class ShadowQueryTest : public UpdatedGeneratorTest<ContributionShadeContext> {
  protected:
   ShadowQueryTest() {
-    desc.position = kLightToWorld.GetTrans() * kWorldToCam;
-    sc.point = Point3(0.5f, 20, 4.5f);
     sc.renderGlobals = &frame;
     sc.faceIndex = 1;
     faces[1].materialId = 7;
@@ -55,30 +43,14 @@ class ShadowQueryTest : public ::testing::Test {
     item.mesh = &mesh;
     frame.items = {&item};
     // Rectangle with 4 corners in the first pass and 12 second-pass samples, no jitter.
-    SetMain(kPass1Param, 1);
-    SetMain(kPass2Param, 3);
-    SetMain(kJitterAmountParam, 0.0f);
+    type.SetMain(kPass1Param, 1);
+    type.SetMain(kPass2Param, 3);
+    type.SetMain(kJitterAmountParam, 0.0f);
   }
 
-  template <typename T>
-  void SetMain(ParamID id, T value) {
-    type.mainParamBlock->SetValue(id, 0, value);
-  }
-  template <typename T>
-  void SetOptimization(ParamID id, T value) {
-    type.optimizationParamBlock->SetValue(id, 0, value);
-  }
   void SetMode(int mode, int transparent) {
-    SetMain(kShadowModeParam, mode);
-    SetOptimization(kShadowTransparentParam, transparent);
-  }
-
-  // The update sees no render items; the queries see `frame`.
-  TestShadowType::GeneratorPtr Generator(std::uint32_t flags = 0) {
-    TestShadowType::GeneratorPtr generator = type.MakeGenerator(&desc, flags);
-    generator->Update(0, RendContext(), &updateGlobals, kLightToWorld);
-    generator->UpdateForView(kWorldToCam);
-    return generator;
+    type.SetMain(kShadowModeParam, mode);
+    type.SetOptimization(kShadowTransparentParam, transparent);
   }
 
   VantorShadowGen::Sampler* MakeSampler(VantorShadowGen& generator, bool antialias) {
@@ -88,11 +60,6 @@ class ShadowQueryTest : public ::testing::Test {
   float Query(VantorShadowGen& generator, Color& colour) {
     return generator.ShadowQuery(sc, Point3(0, 0, 1), colour);
   }
-  ScriptedEngine& engine() { return type.engine(); }
-
-  TestShadowType type;
-  LightRenderDesc desc;
-  FakeRenderGlobals updateGlobals;
   FakeRenderGlobals frame;
   FakeNode node;
   FakeRenderItem item{&node, 1};
@@ -121,7 +88,7 @@ TEST_F(ShadowQueryTest, DispatchPicksTheSingleRayOrTheAreaSampling) {
       {1, 3, Call::kAreaTransparent}, {1, 4, Call::kAreaTransparent},
   };
   const Point3 samplerLightPoint(3, 9, 6);
-  SetMain(kPass1Param, 2);  // more than one first-pass sample in every mode
+  type.SetMain(kPass1Param, 2);  // more than one first-pass sample in every mode
   for (const Case& c : cases) {
     SetMode(c.mode, c.transparent);
     auto generator = Generator();
@@ -215,8 +182,8 @@ TEST_F(ShadowQueryTest, SecondPassIsSuppressedWhereTheRendererAntialiases) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << ", transparent " << transparent);
       SetMode(RectangleLight, transparent);
-      SetOptimization(kSuppressMatAAParam, c.suppressMat);
-      SetOptimization(kSuppressReflAAParam, c.suppressRefl);
+      type.SetOptimization(kSuppressMatAAParam, c.suppressMat);
+      type.SetOptimization(kSuppressReflAAParam, c.suppressRefl);
       auto generator = Generator();
       item.materialFlags = c.flags;
       item.mesh = c.scene == Scene::kNoMesh ? nullptr : &mesh;
@@ -286,12 +253,12 @@ TEST_F(ShadowQueryTest, EngineIsReadiedOncePerQueryAndOncePerSampler) {
 
 TEST_F(ShadowQueryTest, PacketCarriesTheShadedFaceAndTheRules) {
   SetMode(Simple, 0);
-  SetOptimization(kCoplanarThresholdParam, 0.75f);
+  type.SetOptimization(kCoplanarThresholdParam, 0.75f);
   sc.instanceIndex = 4;
   sc.faceIndex = 9;
   for (int twoSided : {0, 1}) {
     SCOPED_TRACE(testing::Message() << "two-sided " << twoSided);
-    SetMain(kTwoSidedShadowsParam, twoSided);
+    type.SetMain(kTwoSidedShadowsParam, twoSided);
     auto generator = Generator();
     engine().rays.clear();
     Color colour(1, 1, 1);
@@ -318,7 +285,7 @@ TEST_F(ShadowQueryTest, PacketCarriesTheShadedFaceAndTheRules) {
   auto generator = Generator();
   EXPECT_EQ(generator->SamplerSize(), 264);
   EXPECT_EQ(MakeSampler(*generator, true)->queryMode, Simple);
-  SetMain(kShadowModeParam, static_cast<int>(SphereLight));
+  type.SetMain(kShadowModeParam, static_cast<int>(SphereLight));
   generator = Generator();
   EXPECT_EQ(MakeSampler(*generator, true)->queryMode, SphereLight);
   EXPECT_EQ(MakeSampler(*generator, false)->queryMode, Simple);
@@ -341,7 +308,7 @@ TEST_F(ShadowQueryTest, SingleRayAnswers) {
       {"filtered, cyan-ish", 1, RayAnswer{1, Color(0.5f, 1, 1)}, 0.833333f,
        Color(0.6f, 1.2f, 1.2f)},
   };
-  SetMain(kRayBiasParam, 0.25f);
+  type.SetMain(kRayBiasParam, 0.25f);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetMode(Simple, c.transparent);
@@ -362,7 +329,7 @@ TEST_F(ShadowQueryTest, SingleRayAnswers) {
     EXPECT_EQ(ray.packetOrigin, desc.position);
     ExpectNear(ray.ray.direction, Normalize(sc.point - desc.position), "direction");
     EXPECT_EQ(ray.packetDirection, ray.ray.direction);
-    EXPECT_NEAR(ray.segmentLength, Length(sc.point - desc.position), kTolerance);
+    EXPECT_NEAR(ray.segmentLength, Length(sc.point - desc.position), kNearTolerance);
     EXPECT_EQ(ray.limitDistance, ray.segmentLength - 0.25f);
   }
 }
@@ -397,7 +364,7 @@ TEST_F(ShadowQueryTest, ParallelLightSingleRayStartsOnTheLightPlane) {
       ExpectNear(ray.ray.origin,
                  Point3(lightSpacePoint.x, lightSpacePoint.y, entry.planeZ) * lightToCam, "origin");
       EXPECT_EQ(ray.ray.direction, generator->lightDirection);
-      EXPECT_NEAR(ray.segmentLength, entry.planeZ - lightSpacePoint.z, kTolerance);
+      EXPECT_NEAR(ray.segmentLength, entry.planeZ - lightSpacePoint.z, kNearTolerance);
       ExpectNear(ray.ray.origin + ray.ray.direction * ray.segmentLength, point, "end");
     }
   }
@@ -422,7 +389,7 @@ TEST_F(ShadowQueryTest, ExtraSingleRayOnRequest) {
       {"single opaque", Simple, 0, kBlocked, 0.0f, 1},
   };
   const Point3 lightPoint(3, 9, 6);
-  SetMain(kRayBiasParam, 0.25f);
+  type.SetMain(kRayBiasParam, 0.25f);
   for (int requested : {0, 1}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << ", requested " << requested);
@@ -456,7 +423,7 @@ TEST_F(ShadowQueryTest, ExtraSingleRayOnRequest) {
       const ISectPacket& packet = sampler->packet;
       EXPECT_EQ(packet.rayOrigin, lightPoint);
       ExpectNear(packet.rayDirection, Normalize(sc.point - lightPoint), "direction");
-      EXPECT_NEAR(packet.segmentLength, Length(sc.point - lightPoint), kTolerance);
+      EXPECT_NEAR(packet.segmentLength, Length(sc.point - lightPoint), kNearTolerance);
       EXPECT_EQ(packet.limitDistance, packet.segmentLength - 0.25f);
     }
   }
@@ -465,7 +432,7 @@ TEST_F(ShadowQueryTest, ExtraSingleRayOnRequest) {
 // Neither entry takes memory from the host heap, in any mode, opaque or transparent, with the
 // second pass run, suppressed and left out, and with the extra ray.
 TEST_F(ShadowQueryTest, QueriesDoNotAllocate) {
-  SetMain(kJitterAmountParam, 1.0f);
+  type.SetMain(kJitterAmountParam, 1.0f);
   std::vector<TestShadowType::GeneratorPtr> generators;
   for (int transparent : {0, 1}) {
     for (int mode = -1; mode <= SphereLight; ++mode) {

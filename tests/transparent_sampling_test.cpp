@@ -6,40 +6,16 @@
 #include <vector>
 
 #include "host/crt_rand.h"
-#include "tests/fixtures/scene_fakes.h"
-#include "tests/fixtures/scripted_shade_context.h"
-#include "tests/fixtures/test_shadow_type.h"
+#include "tests/fixtures/rand_draws.h"
+#include "tests/fixtures/updated_generator.h"
 
 namespace {
-
-const Matrix3 kLightToWorld(Point3(1, 0, 0), Point3(0, 0, 1), Point3(0, -1, 0), Point3(1, 8, 2));
-const Matrix3 kWorldToCam(Point3(1, 0, 0), Point3(0, 1, 0), Point3(0, 0, 1), Point3(-1, 0, 3));
 
 constexpr Color kWhite(1, 1, 1);
 constexpr RayAnswer kClear{0};
 
 RayAnswer Met(const Color& filter) {
   return {1, filter};
-}
-
-// The number of rand values drawn since CrtSeedRand(seed): where the next values continue the
-// replayed sequence; -1 when they do not within a long stretch.
-int DrawsSince(unsigned seed) {
-  int next[4];
-  for (int& value : next)
-    value = CrtRand();
-  CrtSeedRand(seed);
-  std::vector<int> replay;
-  for (int i = 0; i < 4; ++i)
-    replay.push_back(CrtRand());
-  for (int drawn = 0; drawn < 10000; ++drawn) {
-    if (replay[drawn] == next[0] && replay[drawn + 1] == next[1] && replay[drawn + 2] == next[2] &&
-        replay[drawn + 3] == next[3]) {
-      return drawn;
-    }
-    replay.push_back(CrtRand());
-  }
-  return -1;
 }
 
 // The agreement rule of the first pass, pair by pair: some two different samples differ in some
@@ -58,43 +34,19 @@ bool PairwiseDisagree(const std::vector<Color>& colours, const Color& threshold)
   return false;
 }
 
-class TransparentSamplingTest : public ::testing::Test {
+class TransparentSamplingTest : public UpdatedGeneratorTest<> {
  protected:
   TransparentSamplingTest() {
-    desc.position = kLightToWorld.GetTrans() * kWorldToCam;
-    sc.point = Point3(0.5f, 20, 4.5f);
     // Rectangle with 4 corners in the first pass and 12 second-pass samples.
-    SetMain(kPass1Param, 1);
-    SetMain(kPass2Param, 3);
-    SetMain(kJitterAmountParam, 1.0f);
-    SetOptimization(kShadowTransparentParam, 1);
-  }
-
-  template <typename T>
-  void SetMain(ParamID id, T value) {
-    type.mainParamBlock->SetValue(id, 0, value);
-  }
-  template <typename T>
-  void SetOptimization(ParamID id, T value) {
-    type.optimizationParamBlock->SetValue(id, 0, value);
-  }
-
-  TestShadowType::GeneratorPtr Generator() {
-    TestShadowType::GeneratorPtr generator = type.MakeGenerator(&desc, 0);
-    generator->Update(0, RendContext(), &globals, kLightToWorld);
-    generator->UpdateForView(kWorldToCam);
-    return generator;
+    type.SetMain(kPass1Param, 1);
+    type.SetMain(kPass2Param, 3);
+    type.SetMain(kJitterAmountParam, 1.0f);
+    type.SetOptimization(kShadowTransparentParam, 1);
   }
 
   float Sample(const VantorShadowGen& generator, Color& colour, int secondPassCount) {
     return generator.SampleTransparentArea(sc, packet, colour, secondPassCount);
   }
-  ScriptedEngine& engine() { return type.engine(); }
-
-  TestShadowType type;
-  LightRenderDesc desc;
-  FakeRenderGlobals globals;
-  ScriptedShadeContext sc;
   IntersectionInfo info;
   ISectPacket packet{&info, nullptr, &sc, 0.0f};
 };
@@ -165,7 +117,7 @@ TEST_F(TransparentSamplingTest, ColourThresholdIsStrictPerChannel) {
        true},
   };
   for (const Case& c : cases) {
-    SetOptimization(kAAThresholdParam, c.threshold);
+    type.SetOptimization(kAAThresholdParam, c.threshold);
     auto generator = Generator();
     engine().rays.clear();
     const RayAnswer grey = Met(Color(0.5f, 0.5f, 0.5f));
@@ -224,10 +176,10 @@ TEST_F(TransparentSamplingTest, SuppressedSecondPassDividesByTheRaysTraced) {
 
 // A Disc ten times longer than wide whose lattice has no centre point keeps no first-pass sample.
 TEST_F(TransparentSamplingTest, EmptyFirstPassIsFullyLitWithoutARay) {
-  SetMain(kShadowModeParam, static_cast<int>(DiscLight));
-  SetMain(kPass1Param, 3);
-  SetMain(kShadowWidthParam, 1.0f);
-  SetMain(kShadowLengthParam, 10.0f);
+  type.SetMain(kShadowModeParam, static_cast<int>(DiscLight));
+  type.SetMain(kPass1Param, 3);
+  type.SetMain(kShadowWidthParam, 1.0f);
+  type.SetMain(kShadowLengthParam, 10.0f);
   auto generator = Generator();
   ASSERT_EQ(generator->pass1Count, 0);
   Color colour(0.2f, 0.4f, 0.8f);
@@ -237,7 +189,7 @@ TEST_F(TransparentSamplingTest, EmptyFirstPassIsFullyLitWithoutARay) {
 }
 
 TEST_F(TransparentSamplingTest, JitterAtThresholdDrawsNothing) {
-  SetMain(kJitterAmountParam, 0.001f);
+  type.SetMain(kJitterAmountParam, 0.001f);
   auto generator = Generator();
   engine().script = {kClear, Met(Color(0, 0, 0))};
   Color colour(1, 1, 1);
@@ -251,7 +203,7 @@ TEST_F(TransparentSamplingTest, JitterAtThresholdDrawsNothing) {
 // pairwise rule on random filter sets built around the thresholds: values on a coarse grid, so
 // that differences land exactly on a threshold, some nudged one float step up or down.
 TEST_F(TransparentSamplingTest, RangeAgreementMatchesThePairwiseRule) {
-  SetMain(kPass1Param, 3);  // 9 first-pass samples
+  type.SetMain(kPass1Param, 3);  // 9 first-pass samples
   std::mt19937 random(20240607);
   const float grid[] = {0.0f, 0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 1.0f, 0.1f, 0.3f};
   std::uniform_int_distribution<int> pick(0, 9), nudge(0, 5), size(1, 9);
@@ -270,7 +222,7 @@ TEST_F(TransparentSamplingTest, RangeAgreementMatchesThePairwiseRule) {
   int ties = 0;
   for (int trial = 0; trial < 3000; ++trial) {
     const Color threshold(value(), value(), value());
-    SetOptimization(kAAThresholdParam, threshold);
+    type.SetOptimization(kAAThresholdParam, threshold);
     auto generator = Generator();
     ASSERT_EQ(generator->pass1Count, 9);
     generator->pass1Count = size(random);
