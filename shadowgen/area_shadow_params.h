@@ -3,33 +3,34 @@
 // and the shadow modes. The ids, names and types are stored with the host's scenes and never
 // change.
 //
+// clang-format off
 // Block 0, "Area Shadow Params" (rollout 1015):
 //
-// | Id | Name              | Type     | Default | Range       | Meaning |
-// |----|-------------------|----------|---------|-------------|------------------------------------|
-// | 0  | shadow_Mode       | integer  | 1       |             | ShadowMode | | 4  | pass1 | integer
-// | 2       | 1..15       | first-pass density (integrity)     | | 25 | pass2             | integer
-// | 5       | 1..15       | second-pass density (quality)      | | 2  | ray_bias          |
-// distance | 0.5     | 0..9999999  | rays stop this short of the point  | | 3  | blur | float | 1.0
-// | 0..9999999  | receiver spread (diameter)         | | 5  | shadow_width      | distance | 10.0
-// | 0..9999999  | half-extent along light x          | | 6  | shadow_length     | distance | 10.0
-// | 0..9999999  | half-extent along light y          | | 7  | shadow_height     | distance | 10.0
-// | 0..9999999  | half-extent along light z          | | 8  | jitter_amt        | float    | 1.0 |
-// 0..9999999  | jitter scale; 0.001 or less is off | | 18 | twoSidedShadows   | boolean  | 0 | |
-// back faces cast shadows too        |
+// | Id | Name            | Type     | Default | Range      | Meaning                            |
+// |----|-----------------|----------|---------|------------|------------------------------------|
+// | 0  | shadow_Mode     | integer  | 1       |            | ShadowMode                         |
+// | 4  | pass1           | integer  | 2       | 1..15      | first-pass density (integrity)     |
+// | 25 | pass2           | integer  | 5       | 1..15      | second-pass density (quality)      |
+// | 2  | ray_bias        | distance | 0.5     | 0..9999999 | rays stop this short of the point  |
+// | 3  | blur            | float    | 1.0     | 0..9999999 | receiver spread (diameter)         |
+// | 5  | shadow_width    | distance | 10.0    | 0..9999999 | half-extent along light x          |
+// | 6  | shadow_length   | distance | 10.0    | 0..9999999 | half-extent along light y          |
+// | 7  | shadow_height   | distance | 10.0    | 0..9999999 | half-extent along light z          |
+// | 8  | jitter_amt      | float    | 1.0     | 0..9999999 | jitter scale; 0.001 or less is off |
+// | 18 | twoSidedShadows | boolean  | 0       |            | back faces cast shadows too        |
 //
 // Block 1, "Optimization Params" (rollout 1016):
 //
-// | Id | Name               | Type    | Default         | Range      | Meaning |
-// |----|--------------------|---------|-----------------|------------|------------------------------|
-// | 1  | shadow_Transparent | boolean | 0               |            | rays pass transparent faces
-// | | 26 | aa_threshold       | colour  | 0.1, 0.1, 0.1   |            | first-pass colour
-// tolerance  | | 22 | suppress_mat_aa    | boolean | 1               |            | no second pass
-// where the     | |    |                    |         |                 |            | material is
-// supersampled     | | 23 | suppress_reflt_aa  | boolean | 1               |            | no second
-// pass in reflections| | 19 | skip_coplanar      | boolean | 1               |            |
-// coplanar faces do not block  | | 21 | coplanar_threshold | float   | 0.9             | 0..9999999
-// | normal dot product limit     |
+// | Id | Name               | Type    | Default     | Range      | Meaning                       |
+// |----|--------------------|---------|-------------|------------|-------------------------------|
+// | 1  | shadow_Transparent | boolean | 0           |            | rays pass transparent faces   |
+// | 26 | aa_threshold       | colour  | 0.1,0.1,0.1 |            | first-pass colour tolerance   |
+// | 22 | suppress_mat_aa    | boolean | 1           |            | no second pass where the      |
+// |    |                    |         |             |            | material is supersampled      |
+// | 23 | suppress_reflt_aa  | boolean | 1           |            | no second pass in reflections |
+// | 19 | skip_coplanar      | boolean | 1           |            | coplanar faces do not block   |
+// | 21 | coplanar_threshold | float   | 0.9         | 0..9999999 | normal dot product limit      |
+// clang-format on
 #pragma once
 
 #include "host/param_block.h"
