@@ -2,6 +2,7 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+WINDOWS_BUILD_DIR ?= build-windows
 
 .PHONY: deps configure build test bench clean
 
@@ -14,11 +15,42 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: build
+# The Linux tests write the shadow answers that the Windows tests, run under Wine on a virtual
+# display, compare with the Windows module's.
+test: build windows-configure
+	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	xvfb-run -a ctest --test-dir $(WINDOWS_BUILD_DIR) --output-on-failure -j $(JOBS)
 
 bench: build
 	$(BUILD_DIR)/bin/update_bench
 
+# Renders the embedded default scene to areashadows.png and says what it did.
+.PHONY: render contact-sheet
+render: build
+	$(BUILD_DIR)/bin/areashadows render --out areashadows.png
+
+# The five shadow modes of the default scene side by side, as the README shows them.
+contact-sheet: build
+	mkdir -p docs
+	$(BUILD_DIR)/bin/areashadows render --contact-sheet docs/modes.png --width 480 --height 270
+
+# The Windows side, cross-built with mingw-w64 (tests/windows); `make windows` builds the module,
+# $(WINDOWS_BUILD_DIR)/bin/VantorAreaShadow.dlo.
+.PHONY: windows-configure windows screenshot
+windows-configure: deps
+	cmake -S tests/windows -B $(WINDOWS_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	  -DAREASHADOWS_LINUX_BUILD=$(abspath $(BUILD_DIR))
+
+windows: windows-configure
+	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS) --target VantorAreaShadow
+
+# The two rollouts of the Windows module under Wine, photographed to docs/rollouts.png.
+screenshot: windows-configure
+	scripts/install-deps imagemagick x11-utils
+	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS) --target rollout_viewer wineprefix
+	scripts/screenshot $(WINDOWS_BUILD_DIR) docs/rollouts.png
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR)

@@ -5,7 +5,7 @@
 # compiles file.rc, with the repository root and INCLUDES on the include path, into a .res
 # file. The build recompiles it when the script or any header it includes changes.
 #
-# On Windows the compiled resources are linked into the target. Elsewhere, where the Win32
+# On Windows the compiled resources, a COFF object, are linked into the target. Elsewhere, where the Win32
 # stand-in reads them, they become a generated source of the target; the target includes the
 # generated header "<Name>Resources.h", which declares
 #
@@ -36,6 +36,8 @@ endif()
 
 find_program(WINDRES_EXECUTABLE NAMES x86_64-w64-mingw32-windres REQUIRED)
 set(COMPILE_RESOURCES_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
+# The repository root, also for the Windows build, whose project lives in tests/windows.
+get_filename_component(COMPILE_RESOURCES_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
 function(add_compiled_resources)
   cmake_parse_arguments(ARG "" "TARGET;RC;NAME" "INCLUDES" ${ARGN})
@@ -53,7 +55,7 @@ function(add_compiled_resources)
   endif()
 
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/${ARG_TARGET}_resources)
-  set(includes -I${PROJECT_SOURCE_DIR})
+  set(includes -I${COMPILE_RESOURCES_ROOT})
   foreach(include IN LISTS ARG_INCLUDES)
     get_filename_component(include ${include} ABSOLUTE)
     list(APPEND includes -I${include})
@@ -81,7 +83,13 @@ function(add_compiled_resources)
     VERBATIM)
 
   if(WIN32)
+    # An object library builds the resources but does not link: it hands them on to the targets
+    # that link its objects.
     target_sources(${ARG_TARGET} PRIVATE ${res})
+    get_target_property(type ${ARG_TARGET} TYPE)
+    if(type STREQUAL "OBJECT_LIBRARY")
+      target_link_libraries(${ARG_TARGET} INTERFACE ${res})
+    endif()
     return()
   endif()
 

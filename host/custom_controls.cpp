@@ -2,6 +2,18 @@
 
 #include <cfloat>
 
+#include "host/host_instance.h"
+
+// Windows draws the controls; the stand-in draws nothing.
+#if defined(_WIN32)
+#include "host/custom_controls_paint.h"
+#else
+template <WNDPROC proc>
+constexpr WNDPROC Drawn() {
+  return proc;
+}
+#endif
+
 namespace {
 
 struct SpinnerState {
@@ -106,6 +118,7 @@ void RegisterControlClass(const char* name, WNDPROC proc, int extraBytes) {
   windowClass.style = CS_GLOBALCLASS;
   windowClass.lpfnWndProc = proc;
   windowClass.cbWndExtra = extraBytes;
+  windowClass.hInstance = HostLibraryInstance();
   windowClass.lpszClassName = name;
   RegisterClassA(&windowClass);
 }
@@ -114,9 +127,9 @@ void RegisterControlClass(const char* name, WNDPROC proc, int extraBytes) {
 
 void RegisterCustomControls() {
   static const bool registered = [] {
-    RegisterControlClass(CUSTEDIT_CLASS, CustEditProc, 0);
-    RegisterControlClass(SPINNER_CLASS, SpinnerProc, sizeof(LONG_PTR));
-    RegisterControlClass(COLORSWATCH_CLASS, ColorSwatchProc, sizeof(LONG_PTR));
+    RegisterControlClass(CUSTEDIT_CLASS, Drawn<CustEditProc>(), 0);
+    RegisterControlClass(SPINNER_CLASS, Drawn<SpinnerProc>(), sizeof(LONG_PTR));
+    RegisterControlClass(COLORSWATCH_CLASS, Drawn<ColorSwatchProc>(), sizeof(LONG_PTR));
     return true;
   }();
   (void)registered;

@@ -11,3 +11,12 @@
 #else
 #define HOST_API __attribute__((visibility("default")))
 #endif
+
+// A host class whose every operation is pure or defined in its header: nothing of it, not even
+// its virtual table, is in the host library. On Windows each module that needs its table emits
+// its own, as for any class that no DLL exports.
+#if defined(_WIN32)
+#define HOST_INLINE_CLASS
+#else
+#define HOST_INLINE_CLASS HOST_API
+#endif

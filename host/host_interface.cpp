@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/custom_controls.h"
+#include "host/host_instance.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ void RegisterPanelClass() {
   static const bool registered = [] {
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = PanelProc;
+    windowClass.hInstance = HostLibraryInstance();
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kPanelClass;
     return RegisterClassA(&windowClass) != 0;
   }();
@@ -28,7 +31,7 @@ Interface::Interface() {
   RegisterCustomControls();
   RegisterPanelClass();
   panel = CreateWindowExA(0, kPanelClass, "Command Panel", WS_OVERLAPPEDWINDOW, 0, 0, 240, 800,
-                          nullptr, nullptr, nullptr, nullptr);
+                          nullptr, nullptr, HostLibraryInstance(), nullptr);
 }
 
 Interface::~Interface() {

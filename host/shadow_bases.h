@@ -18,7 +18,7 @@ class RendContext;      // the renderer's context of one render; not consulted
 class RenderGlobals;    // the renderer's global context of one frame
 class ShadeContext;     // the renderer's context of one shaded point
 
-class HOST_API ShadowGenerator : public OrlaHeapOperators {
+class HOST_INLINE_CLASS ShadowGenerator : public OrlaHeapOperators {
  public:
   virtual ~ShadowGenerator() = default;
   // Per frame: the time, the render and frame contexts and the light's light-to-world matrix.
@@ -37,14 +37,14 @@ class HOST_API ShadowGenerator : public OrlaHeapOperators {
 
 // A generator's answerer for one shading context, built in memory that the renderer provides
 // and never released by the generator.
-class HOST_API AreaShadowSampler {
+class HOST_INLINE_CLASS AreaShadowSampler {
  public:
   // As ShadowQuery, toward lightPoint; the third argument is the renderer's and is not read.
   virtual float SampleShadow(ShadeContext& sc, const Point3& lightPoint, const Point3& normal,
                              Color& colour) = 0;
 };
 
-class HOST_API AreaShadowGenerator : public ShadowGenerator {
+class HOST_INLINE_CLASS AreaShadowGenerator : public ShadowGenerator {
  public:
   // Bytes the renderer provides for one sampler.
   virtual int SamplerSize() = 0;
@@ -58,7 +58,7 @@ class HOST_API AreaShadowGenerator : public ShadowGenerator {
 class Interface;
 
 // The parameter dialog of a shadow type, on display in the light's command panel.
-class HOST_API ShadowParamDlg : public OrlaHeapOperators {
+class HOST_INLINE_CLASS ShadowParamDlg : public OrlaHeapOperators {
  public:
   // The host no longer shows the light's parameters.
   virtual void DeleteThis() = 0;
@@ -67,7 +67,7 @@ class HOST_API ShadowParamDlg : public OrlaHeapOperators {
   ~ShadowParamDlg() = default;
 };
 
-class HOST_API ShadowType : public ReferenceTarget {
+class HOST_INLINE_CLASS ShadowType : public ReferenceTarget {
  public:
   SClass_ID SuperClassID() override { return SHADOW_TYPE_CLASS_ID; }
   // The dialog that shows the shadow's parameters in ip's command panel, or null.
@@ -80,7 +80,7 @@ class HOST_API ShadowType : public ReferenceTarget {
 inline constexpr Interface_ID AREA_SHADOW_TYPE_INTERFACE_ID(0x68436888, 0x5b5b2ab0);
 
 // What a shadow type offers the host for area lights.
-class HOST_API IAreaShadowType : public BaseInterface {
+class HOST_INLINE_CLASS IAreaShadowType : public BaseInterface {
  public:
   virtual AreaShadowGenerator* CreateAreaGenerator(LightObject* light, LightRenderDesc* desc,
                                                    std::uint32_t flags) = 0;

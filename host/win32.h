@@ -11,6 +11,7 @@
 // - CreateWindowExA sends no creation messages (WM_NCCREATE, WM_CREATE).
 // - Module handles come from Win32RegisterModule (host/win32_module_registry.h), which hands the
 //   stand-in a module's compiled resources.
+// - No code lies in a Windows module, so GetModuleHandleExA finds none for an address.
 #pragma once
 
 #if defined(_WIN32)
@@ -117,6 +118,9 @@ struct RECT {
 // global.
 #define CS_GLOBALCLASS 0x4000
 
+// A class's background brush may be a system colour index plus one.
+#define COLOR_BTNFACE 15
+
 // Window styles.
 #define WS_CHILD 0x40000000L
 #define WS_VISIBLE 0x10000000L
@@ -141,6 +145,10 @@ struct RECT {
 #define GW_HWNDNEXT 2
 #define GW_CHILD 5
 
+// GetModuleHandleExA flags.
+#define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002
+#define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004
+
 // Entry-point reasons.
 #define DLL_PROCESS_DETACH 0
 #define DLL_PROCESS_ATTACH 1
@@ -151,6 +159,7 @@ extern "C" {
 
 // Modules and resources.
 HOST_API BOOL WINAPI DisableThreadLibraryCalls(HMODULE hLibModule);
+HOST_API BOOL WINAPI GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phModule);
 HOST_API int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax);
 
 // Window classes and windows.

@@ -323,6 +323,11 @@ BOOL WINAPI DisableThreadLibraryCalls(HMODULE hLibModule) {
   return Modules().Contains(hLibModule) ? TRUE : FALSE;
 }
 
+BOOL WINAPI GetModuleHandleExA(DWORD, LPCSTR, HMODULE* phModule) {
+  if (phModule != nullptr) *phModule = nullptr;
+  return FALSE;
+}
+
 int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax) {
   if (!lpBuffer || cchBufferMax <= 0) return 0;
   std::string text = FindString(hInstance, LOWORD(uID));

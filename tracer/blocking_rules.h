@@ -6,14 +6,16 @@
 //
 // A face's front is the side from which its corners v[0], v[1], v[2] run counter-clockwise, the
 // side that (v1 - v0) x (v2 - v0) points to; Embree's geometric normal of a hit is that vector.
+// Both ray-trace engines stop their rays by these rules.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/isect_packet.h"
 #include "engine/render_objects.h"
+#include "engine/vantor_engine.h"
 #include "host/point3.h"
-#include "tracer/trace_scene.h"
+#include "tracer/item_geometry.h"
 
 inline float Dot3(const Point3& a, const Point3& b) {
   return a.x * b.x + a.y * b.y + a.z * b.z;
@@ -30,29 +32,46 @@ inline Point3 Cross3(const Point3& a, const Point3& b) {
 // visible distance off the receiver's plane still cast their shadows.
 inline constexpr float kCoplanarTolerance = 1e-4f;
 
+// A ray that crosses more transparent faces than this is taken as stopped: so many filters leave
+// next to no light, and a fixed record of the faces crossed keeps the ray off the heap.
+inline constexpr int kMaxTransparentCrossings = 64;
+
+// The item index of no item: the shaded item when no face is shaded.
+inline constexpr std::uint32_t kNoItem = ~std::uint32_t{0};
+
+// The distances along a ray within which faces may stop it: [max(startDistance, 0),
+// limitDistance] of its packet.
+struct RaySpan {
+  float nearest, farthest;
+};
+
+// The span of the ray; false when it is empty, when the direction has zero length or when a
+// coordinate is not finite, for such a ray meets nothing.
+bool FindRaySpan(const engineShadowRay& ray, const ISectPacket& packet, RaySpan& span);
+
 class BlockingRules {
  public:
   // The rules of one ray with the given direction; sc is asked for the shaded point only when
   // the coplanar rule first needs it.
-  BlockingRules(const TraceScene& scene, const ISectPacket& packet, const Point3& direction,
+  BlockingRules(const ItemView& items, const ISectPacket& packet, const Point3& direction,
                 ShadeContext& sc);
 
-  const TraceScene& Scene() const { return *scene; }
+  const ItemView& Items() const { return items; }
 
-  // Whether face primId of item geomId, met with the unnormalised geometric normal ng, blocks.
-  bool MayBlock(std::uint32_t geomId, std::uint32_t primId, const Point3& ng) {
-    if (geomId == shadedItem && primId == shadedFace) return false;
+  // Whether face `face` of item `item`, met with the unnormalised geometric normal ng, blocks.
+  bool MayBlock(std::uint32_t item, std::uint32_t face, const Point3& ng) {
+    if (item == shadedItem && face == shadedFace) return false;
     if (!twoSided && Dot3(ng, direction) >= 0.0f) return false;
-    return !skipCoplanar || !IsCoplanar(geomId, primId, ng);
+    return !skipCoplanar || !IsCoplanar(item, face, ng);
   }
 
  private:
-  bool IsCoplanar(std::uint32_t geomId, std::uint32_t primId, const Point3& ng);
+  bool IsCoplanar(std::uint32_t item, std::uint32_t face, const Point3& ng);
   void FindShadedPlane();
 
-  const TraceScene* scene;
+  ItemView items;
   ShadeContext* sc;
-  std::uint32_t shadedItem;  // an impossible geometry id when no face is shaded
+  std::uint32_t shadedItem;  // kNoItem when no face is shaded
   std::uint32_t shadedFace;
   bool twoSided;
   bool skipCoplanar;

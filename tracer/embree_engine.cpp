@@ -5,8 +5,9 @@
 
 EmbreeEngine::EmbreeEngine() : device(AcquireEmbreeDevice()) {}
 
+// The scenes go before the device they were made on.
 EmbreeEngine::~EmbreeEngine() {
-  ReleaseScenes();
+  scenes.Clear();
   if (device != nullptr) ReleaseEmbreeDevice();
 }
 
@@ -14,16 +15,12 @@ int EmbreeEngine::BeginShadowQuery(ShadeContext& sc) {
   return SceneFor(sc) != nullptr ? 1 : 0;
 }
 
-// Updates run outside queries, so no thread is tracing the scenes released here.
 void EmbreeEngine::SetShadowExclusions(ExclList* list) {
-  std::lock_guard<std::mutex> lock(buildMutex);
-  exclusions = list;
-  ReleaseScenes();
-  buildFailed.store(false, std::memory_order_release);
+  scenes.Update(list);
 }
 
 int EmbreeEngine::ShadowQueryEnabled() {
-  return device != nullptr && !buildFailed.load(std::memory_order_acquire) ? 1 : 0;
+  return device != nullptr && !scenes.Failed() ? 1 : 0;
 }
 
 int EmbreeEngine::TraceShadowRay(const engineShadowRay& ray, ShadeContext& sc, ISectPacket& packet,
@@ -38,31 +35,11 @@ int EmbreeEngine::TraceShadowRayFiltered(const engineShadowRay& ray, Color& filt
   return current != nullptr && TraceFiltered(*current, ray, packet, sc, filter) ? 1 : 0;
 }
 
-// A failed build is not retried before the next update: every ray of the frame would retry it.
-const TraceScene* EmbreeEngine::BuildScene(RenderGlobals* globals) {
-  if (globals == nullptr || device == nullptr) return nullptr;
-  if (buildFailed.load(std::memory_order_acquire)) return nullptr;
-  std::lock_guard<std::mutex> lock(buildMutex);
-  TraceScene* current = scene.load(std::memory_order_relaxed);
-  if (current != nullptr && current->Globals() == globals) return current;
-  if (buildFailed.load(std::memory_order_relaxed)) return nullptr;
-  TraceScene* built = TraceScene::Build(device, globals, exclusions);
-  if (built == nullptr) {
-    buildFailed.store(true, std::memory_order_release);
-    return nullptr;
-  }
-  built->replaced = current;
-  scene.store(built, std::memory_order_release);
-  return built;
-}
-
-void EmbreeEngine::ReleaseScenes() {
-  TraceScene* released = scene.exchange(nullptr, std::memory_order_acq_rel);
-  while (released != nullptr) {
-    TraceScene* older = released->replaced;
-    delete released;
-    released = older;
-  }
+const TraceScene* EmbreeEngine::SceneFor(ShadeContext& sc) {
+  if (device == nullptr) return nullptr;
+  return scenes.For(sc.renderGlobals, [this](RenderGlobals* globals, const ExclList* exclusions) {
+    return TraceScene::Build(device, globals, exclusions);
+  });
 }
 
 VantorEngine* NewRayEngine() {

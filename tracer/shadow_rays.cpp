@@ -1,10 +1,6 @@
 #include "tracer/shadow_rays.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
-
-#include "tracer/blocking_rules.h"
 
 namespace {
 
@@ -48,25 +44,18 @@ struct FilteredRay {
   }
 };
 
-bool IsFinite(const Point3& p) {
-  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 bool MakeRay(const engineShadowRay& ray, const ISectPacket& packet, RTCRay& out) {
-  const float tnear = std::max(packet.startDistance, 0.0f);
-  const float tfar = packet.limitDistance;
-  if (!(tfar > tnear)) return false;
-  if (!IsFinite(ray.origin) || !IsFinite(ray.direction)) return false;
-  if (Dot3(ray.direction, ray.direction) == 0.0f) return false;
+  RaySpan span;
+  if (!FindRaySpan(ray, packet, span)) return false;
   out.org_x = ray.origin.x;
   out.org_y = ray.origin.y;
   out.org_z = ray.origin.z;
-  out.tnear = tnear;
+  out.tnear = span.nearest;
   out.dir_x = ray.direction.x;
   out.dir_y = ray.direction.y;
   out.dir_z = ray.direction.z;
   out.time = 0.0f;
-  out.tfar = tfar;
+  out.tfar = span.farthest;
   out.mask = ~0u;
   out.id = 0;
   out.flags = 0;
@@ -103,7 +92,7 @@ void FilteredRay::TransparentFilter(const RTCFilterFunctionNArguments* args) {
     args->valid[0] = 0;
     return;
   }
-  const MaterialFilter* material = ray->rules.Scene().Item(geomId)->TransparentFilter(primId);
+  const MaterialFilter* material = ray->rules.Items().Item(geomId)->TransparentFilter(primId);
   if (material == nullptr || ray->crossings == kMaxTransparentCrossings) return;
   args->valid[0] = 0;
   ray->crossed[ray->crossings++] = {geomId, primId};
@@ -117,7 +106,7 @@ bool TraceOpaque(const TraceScene& scene, const engineShadowRay& ray, const ISec
                  ShadeContext& sc) {
   RTCRay embreeRay;
   if (!MakeRay(ray, packet, embreeRay)) return false;
-  OpaqueRay context(BlockingRules(scene, packet, ray.direction, sc));
+  OpaqueRay context(BlockingRules(scene.Items(), packet, ray.direction, sc));
   rtcOccluded1(scene.Handle(), &context.embree, &embreeRay);
   return embreeRay.tfar < 0.0f;
 }
@@ -126,7 +115,7 @@ bool TraceFiltered(const TraceScene& scene, const engineShadowRay& ray, const IS
                    ShadeContext& sc, Color& filter) {
   RTCRay embreeRay;
   if (!MakeRay(ray, packet, embreeRay)) return false;
-  FilteredRay context(BlockingRules(scene, packet, ray.direction, sc));
+  FilteredRay context(BlockingRules(scene.Items(), packet, ray.direction, sc));
   rtcOccluded1(scene.Handle(), &context.embree, &embreeRay);
   if (embreeRay.tfar < 0.0f) {
     filter = Color(0, 0, 0);

@@ -39,20 +39,6 @@ ExcludedNodes::ExcludedNodes(const ExclList* list) {
   std::sort(nodes, nodes + count, std::less<INode*>());
 }
 
-bool HasTriangles(const Mesh* mesh) {
-  return mesh != nullptr && mesh->verts != nullptr && mesh->faces != nullptr &&
-         mesh->numVerts > 0 && mesh->numFaces > 0;
-}
-
-void FillVertices(const Mesh& mesh, const Matrix3& objToCam, float* vertices) {
-  for (int i = 0; i < mesh.numVerts; ++i) {
-    const Point3 p = mesh.verts[i] * objToCam;
-    vertices[3 * i + 0] = p.x;
-    vertices[3 * i + 1] = p.y;
-    vertices[3 * i + 2] = p.z;
-  }
-}
-
 }  // namespace
 
 TraceScene* TraceScene::Build(RTCDevice device, RenderGlobals* globals,
@@ -93,7 +79,7 @@ bool TraceScene::AddItems(RTCDevice device, const ExclList* exclusions) {
   numItems = static_cast<std::uint32_t>(count);
   for (std::uint32_t i = 0; i < numItems; ++i) {
     RenderItem* item = globals->GetInstance(static_cast<int>(i));
-    if (item == nullptr || !HasTriangles(item->mesh)) continue;
+    if (!HasTriangles(item)) continue;
     if (!AddItem(device, i, *item, excluded.Contains(item->GetNode()))) return false;
   }
   return true;
@@ -110,61 +96,13 @@ bool TraceScene::AddItem(RTCDevice device, std::uint32_t index, RenderItem& item
   auto* indices = static_cast<std::uint32_t*>(
       rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
                               3 * sizeof(std::uint32_t), mesh.numFaces));
-  ItemGeometry& record = items[index];
-  const bool filled = vertices != nullptr && indices != nullptr && FillFilters(item, record);
+  const bool filled = vertices != nullptr && indices != nullptr &&
+                      items[index].Fill(item, index, vertices, indices);
   if (filled) {
-    FillVertices(mesh, item.objToCam, vertices);
-    FillIndices(index, mesh, indices);
     if (excluded) rtcDisableGeometry(geometry);
     rtcCommitGeometry(geometry);
     rtcAttachGeometryByID(handle, geometry, index);
-    record.vertices = vertices;
-    record.indices = indices;
-    record.numFaces = static_cast<std::uint32_t>(mesh.numFaces);
-    record.faces = mesh.faces;
   }
   rtcReleaseGeometry(geometry);
   return filled;
-}
-
-// A face that names a vertex beyond the mesh becomes degenerate, and so blocks nothing.
-void TraceScene::FillIndices(std::uint32_t index, const Mesh& mesh, std::uint32_t* indices) {
-  const auto numVerts = static_cast<std::uint32_t>(mesh.numVerts);
-  int outOfRange = 0;
-  for (int f = 0; f < mesh.numFaces; ++f) {
-    const std::uint32_t* v = mesh.faces[f].v;
-    const bool inRange = v[0] < numVerts && v[1] < numVerts && v[2] < numVerts;
-    for (int c = 0; c < 3; ++c)
-      indices[3 * f + c] = inRange ? v[c] : 0;
-    outOfRange += inRange ? 0 : 1;
-  }
-  if (outOfRange > 0) {
-    std::fprintf(stderr,
-                 "vantor: render item %u: %d of its %d faces name vertices beyond its %d and "
-                 "cast no shadow\n",
-                 index, outOfRange, mesh.numFaces, mesh.numVerts);
-  }
-}
-
-// The item is asked once for every material id up to the largest that its faces use; an item
-// whose materials are all opaque keeps no table.
-bool TraceScene::FillFilters(RenderItem& item, ItemGeometry& geometry) {
-  const Mesh& mesh = *item.mesh;
-  int largest = 0;
-  for (int f = 0; f < mesh.numFaces; ++f)
-    largest = std::max<int>(largest, mesh.faces[f].materialId);
-  MaterialFilter* filters = new MaterialFilter[largest + 1];
-  if (filters == nullptr) return false;
-  bool anyTransparent = false;
-  for (int id = 0; id <= largest; ++id) {
-    filters[id].transparent = item.MaterialShadowFilter(id, filters[id].filter) != 0;
-    anyTransparent = anyTransparent || filters[id].transparent;
-  }
-  if (!anyTransparent) {
-    delete[] filters;
-    return true;
-  }
-  geometry.filters = filters;
-  geometry.numFilters = largest + 1;
-  return true;
 }

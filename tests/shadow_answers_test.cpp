@@ -1,0 +1,33 @@
+// The module's shadow answers on the fixed scene of tests/fixtures/shadow_answers.h, traced by the
+// triangle engine: written to the build tree, where the Windows test host compares its module's
+// answers with them bit for bit.
+#include <gtest/gtest.h>
+
+#include "render/plugin_module.h"
+#include "tests/fixtures/shadow_answers.h"
+#include "tracer/triangle_engine.h"
+
+namespace {
+
+TEST(ShadowAnswersTest, TheFixedSceneIsAnsweredAlikeOnEveryThreadAndWritten) {
+  PluginModule module(AREASHADOWS_MODULE);
+  const ShadowAnswers answers = ComputeShadowAnswers(module.LibClassDesc(0), NewTriangleEngine);
+  ASSERT_EQ(answers.lines.size(), 12u * 64u * 2u);
+  EXPECT_GT(answers.kinds.lit, 0);
+  EXPECT_GT(answers.kinds.shadowed, 0);
+  EXPECT_GT(answers.kinds.penumbra, 0);
+  EXPECT_GT(answers.kinds.coloured, 0);
+  // A new thread's rand starts where this one's did.
+  EXPECT_EQ(ComputeShadowAnswers(module.LibClassDesc(0), NewTriangleEngine).lines, answers.lines);
+  ASSERT_TRUE(WriteShadowAnswers(AREASHADOWS_ANSWERS, answers.lines)) << AREASHADOWS_ANSWERS;
+}
+
+// The Embree engine meets the same faces: the scene's one tinted pane leaves no product whose
+// order could differ.
+TEST(ShadowAnswersTest, TheEmbreeEngineGivesTheSameAnswers) {
+  PluginModule module(AREASHADOWS_MODULE);
+  EXPECT_EQ(ComputeShadowAnswers(module.LibClassDesc(0), NewRayEngine).lines,
+            ComputeShadowAnswers(module.LibClassDesc(0), NewTriangleEngine).lines);
+}
+
+}  // namespace
