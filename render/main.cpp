@@ -1,6 +1,7 @@
 // areashadows: the host renderer of the Area Shadows module, run from the command line.
 //
 //   areashadows patterns [--set NAME=VALUE]...   the sample set of a generator, as JSON
+//   areashadows render [SCENE.json] [options]    a scene, or the default scene, as a picture
 #include <CLI/CLI.hpp>
 
 #include <iostream>
@@ -11,6 +12,42 @@
 #include "render/parameter_table.h"
 #include "render/patterns_command.h"
 #include "render/plugin_module.h"
+#include "render/render_command.h"
+
+namespace {
+
+// The render sub-command's options, parsed into options.
+CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
+                           const std::string& footer) {
+  CLI::App* command = app.add_subcommand(
+      "render", "Render a scene, or the embedded default scene, with area shadows");
+  command->add_option("scene", options.scene, "Scene file (JSON); default: the default scene");
+  command->add_option("--out", options.out, "PNG image to write")->capture_default_str();
+  command
+      ->add_option("--attenuation", options.attenuation,
+                   "Also write the first light's shadow attenuation as a float image")
+      ->type_name("FILE.pfm");
+  command->add_option("--width", options.width, "Image width, pixels")->capture_default_str();
+  command->add_option("--height", options.height, "Image height, pixels")->capture_default_str();
+  command->add_option("--threads", options.threads, "Render threads; default: one per core");
+  command->add_option("--mode", options.mode,
+                      "Shadow mode of every light: simple, rectangle, disc, box or sphere");
+  command->add_option("--query", options.query, "How shaded points ask: sampler or direct")
+      ->capture_default_str();
+  command->add_option("--set", options.settings, "Set a shadow parameter of every light")
+      ->type_name("NAME=VALUE");
+  command
+      ->add_option("--contact-sheet", options.contactSheet,
+                   "Render the five modes side by side into this PNG instead of --out")
+      ->type_name("FILE.png")
+      ->excludes("--mode")
+      ->excludes("--out")
+      ->excludes("--attenuation");
+  command->footer(footer);
+  return command;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::unique_ptr<PluginModule> module;
@@ -28,6 +65,10 @@ int main(int argc, char** argv) {
 
   CLI::App app("Area Shadows: soft shadows of area lights.", "areashadows");
   app.require_subcommand(1);
+  // One line, as for every other mistake of the user.
+  app.failure_message([](const CLI::App*, const CLI::Error& error) {
+    return std::string(error.what()) + " (see --help)\n";
+  });
   const std::string parameters =
       "\nParameters of the shadow type (--set NAME=VALUE):\n" + ParameterTable(*classDesc);
   app.footer(parameters);
@@ -39,11 +80,15 @@ int main(int argc, char** argv) {
       ->type_name("NAME=VALUE");
   patterns->footer(parameters);
 
+  RenderCommandOptions render;
+  CLI::App* renderCommand = AddRenderCommand(app, render, parameters);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     return app.exit(error) == 0 ? 0 : kUsageError;
   }
   if (*patterns) return RunPatternsCommand(*classDesc, settings);
+  if (*renderCommand) return RunRenderCommand(*classDesc, render);
   return 0;
 }

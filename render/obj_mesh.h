@@ -1,0 +1,12 @@
+// Wavefront OBJ files as scene objects, read with tinyobjloader. Polygons are split into
+// triangles; the file's materials are not read, the scene gives the object's.
+#pragma once
+
+#include <string>
+
+#include "render/scene.h"
+
+// The triangles of the OBJ file at path. Every corner of a triangle becomes a vertex of its own;
+// the normals are kept when every corner has one. Throws SceneError naming shownName and the
+// line at fault for a missing or malformed file, or one without faces.
+TriangleMesh LoadObjMesh(const std::string& path, const std::string& shownName);

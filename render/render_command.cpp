@@ -1,0 +1,194 @@
+#include "render/render_command.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <iomanip>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "render/camera.h"
+#include "render/contact_sheet.h"
+#include "render/default_scene.h"
+#include "render/frame.h"
+#include "render/image_files.h"
+#include "render/patterns_command.h"
+#include "render/render_lights.h"
+#include "render/renderer.h"
+#include "render/scene_error.h"
+#include "render/scene_json.h"
+#include "render/view_scene.h"
+
+namespace {
+
+constexpr int kLargestSide = 16384;
+// Exit status when a file cannot be written or the module or Embree fails.
+constexpr int kRunFailure = 1;
+
+struct RenderResult {
+  RenderedImage image;
+  RenderStats stats;
+  double seconds = 0;
+};
+
+std::string ModeList() {
+  std::string list;
+  for (const char* name : kModeNames)
+    list += (list.empty() ? "" : ", ") + std::string(name);
+  return list;
+}
+
+std::optional<int> ModeIndex(const std::string& name) {
+  for (int i = 0; i < static_cast<int>(std::size(kModeNames)); ++i) {
+    if (name == kModeNames[i]) return i;
+  }
+  return std::nullopt;
+}
+
+void CheckSide(const char* option, int value) {
+  if (value < 1 || value > kLargestSide) {
+    throw UsageError(std::string(option) + ": " + std::to_string(value) +
+                     " is outside the range 1.." + std::to_string(kLargestSide));
+  }
+}
+
+// An output file needs an existing folder and must not be one.
+void CheckOutput(const char* option, const std::string& path) {
+  if (path.empty()) return;
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (!folder.empty() && !std::filesystem::is_directory(folder))
+    throw UsageError(std::string(option) + ": there is no folder " + folder.string());
+  if (std::filesystem::is_directory(path))
+    throw UsageError(std::string(option) + ": " + path + " is a folder");
+}
+
+void CheckOptions(const RenderCommandOptions& options) {
+  CheckSide("--width", options.width);
+  CheckSide("--height", options.height);
+  if (options.threads < 0) throw UsageError("--threads: must be 1 or more");
+  if (!options.mode.empty() && !ModeIndex(options.mode))
+    throw UsageError("--mode: '" + options.mode + "' is not one of " + ModeList());
+  if (options.query != "sampler" && options.query != "direct")
+    throw UsageError("--query: '" + options.query + "' is not one of sampler, direct");
+  CheckOutput("--out", options.out);
+  CheckOutput("--attenuation", options.attenuation);
+  CheckOutput("--contact-sheet", options.contactSheet);
+}
+
+// One frame of the scene, from the shadow types' creation to their generators' release.
+RenderResult RenderScene(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
+                         const std::string& sceneName, const ShadowOverrides& overrides,
+                         const RenderOptions& options) {
+  Frame frame(scene);
+  std::vector<std::unique_ptr<RenderLight>> lights;
+  for (const SceneLight& light : scene.lights)
+    lights.push_back(std::make_unique<RenderLight>(classDesc, light, sceneName, overrides));
+  const Camera camera(scene.camera, options.width, options.height);
+
+  const auto start = std::chrono::steady_clock::now();
+  frame.SetView(camera.WorldToCam());
+  for (const auto& light : lights)
+    light->Update(frame, camera.WorldToCam());
+  const ViewScene view(device, frame);
+  RenderResult result;
+  const RenderInputs inputs{frame, view, camera, lights, scene.ambient, scene.background};
+  result.image = RenderFrame(inputs, options, result.stats);
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return result;
+}
+
+// The figures that users compare.
+std::string Figures(const RenderOptions& options, const RenderResult& result) {
+  const RenderStats& stats = result.stats;
+  const double points = static_cast<double>(std::max<std::int64_t>(stats.shadedPoints, 1));
+  std::ostringstream line;
+  line << std::fixed << options.width << 'x' << options.height << ", " << options.threads
+       << (options.threads == 1 ? " thread, " : " threads, ") << std::setprecision(3)
+       << result.seconds << " s, " << stats.shadedPoints << " shaded points, " << stats.shadowRays
+       << " shadow rays, " << std::setprecision(2) << stats.shadowRays / points
+       << " rays per point, " << std::setprecision(1) << 100 * stats.secondPassPoints / points
+       << "% in the second pass, " << std::setprecision(2)
+       << stats.shadowRays / std::max(result.seconds, 1e-9) / 1e6 << " M shadow rays/s";
+  return line.str();
+}
+
+std::string Uppercase(std::string text) {
+  for (char& c : text)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+void RenderContactSheet(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
+                        const std::string& sceneName, const RenderCommandOptions& command,
+                        const RenderOptions& options) {
+  std::vector<SrgbImage> images;
+  std::vector<std::string> labels;
+  for (int mode = 0; mode < static_cast<int>(std::size(kModeNames)); ++mode) {
+    const ShadowOverrides overrides{mode, command.settings};
+    const RenderResult result =
+        RenderScene(classDesc, device, scene, sceneName, overrides, options);
+    images.push_back(ToSrgb(result.image.width, result.image.height, result.image.colour));
+    labels.push_back(Uppercase(kModeNames[mode]));
+    std::cout << "areashadows: " << sceneName << ", " << kModeNames[mode] << ": "
+              << Figures(options, result) << std::endl;
+  }
+  WritePng(command.contactSheet, ContactSheet(images, labels));
+  std::cout << "areashadows: wrote the five modes to " << command.contactSheet << std::endl;
+}
+
+void RenderOneImage(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
+                    const std::string& sceneName, const RenderCommandOptions& command,
+                    const RenderOptions& options) {
+  ShadowOverrides overrides{std::nullopt, command.settings};
+  if (!command.mode.empty()) overrides.mode = ModeIndex(command.mode);
+  const RenderResult result = RenderScene(classDesc, device, scene, sceneName, overrides, options);
+  WritePng(command.out, ToSrgb(result.image.width, result.image.height, result.image.colour));
+  if (!command.attenuation.empty()) {
+    WritePfm(command.attenuation, result.image.width, result.image.height,
+             result.image.attenuation);
+  }
+  std::cout << "areashadows: " << sceneName << " -> " << command.out
+            << (command.attenuation.empty() ? "" : " and " + command.attenuation) << ": "
+            << Figures(options, result) << std::endl;
+}
+
+}  // namespace
+
+int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& command) {
+  try {
+    CheckOptions(command);
+    RenderOptions options;
+    options.width = command.width;
+    options.height = command.height;
+    options.threads = command.threads > 0
+                          ? command.threads
+                          : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    options.directQuery = command.query == "direct";
+    options.progress = isatty(STDERR_FILENO) != 0;
+
+    const bool embedded = command.scene.empty();
+    const Scene scene = embedded ? DefaultScene() : LoadScene(command.scene);
+    const std::string sceneName = embedded ? "the default scene" : command.scene;
+    const EmbreeDevice device;
+    if (command.contactSheet.empty()) {
+      RenderOneImage(classDesc, device, scene, sceneName, command, options);
+    } else {
+      RenderContactSheet(classDesc, device, scene, sceneName, command, options);
+    }
+    return 0;
+  } catch (const SceneError& error) {
+    std::cerr << "areashadows: " << error.what() << std::endl;
+    return kUsageError;
+  } catch (const UsageError& error) {
+    std::cerr << "areashadows: " << error.what() << std::endl;
+    return kUsageError;
+  } catch (const std::exception& error) {
+    std::cerr << "areashadows: " << error.what() << std::endl;
+    return kRunFailure;
+  }
+}

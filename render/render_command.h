@@ -1,0 +1,27 @@
+// The "render" sub-command: renders a scene file, or the embedded default scene, to a PNG image,
+// optionally with the shadow attenuation as a float image, or the five shadow modes of a scene as
+// one contact sheet.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/class_desc.h"
+
+struct RenderCommandOptions {
+  std::string scene;  // empty: the default scene
+  std::string out = "areashadows.png";
+  std::string attenuation;   // empty: none
+  std::string contactSheet;  // non-empty: the five modes into this file instead of out
+  int width = 1280;
+  int height = 720;
+  int threads = 0;   // 0: one per core
+  std::string mode;  // empty: as the scene says
+  std::string query = "sampler";
+  std::vector<std::string> settings;  // NAME=VALUE, after the scene's and the mode
+};
+
+// Renders as the options say and prints one closing line per render on stdout. Bad input (a
+// missing or malformed scene or OBJ file, an unknown field, a bad value or setting) gets one line
+// on stderr and exit status 2, with nothing written; a file that cannot be written, status 1.
+int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& options);

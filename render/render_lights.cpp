@@ -1,0 +1,91 @@
+#include "render/render_lights.h"
+
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+#include "render/counting_engine.h"
+#include "render/parameter_settings.h"
+#include "render/scene_error.h"
+#include "render/vector_math.h"
+
+namespace {
+
+// Bit of CreateGenerator's flags: the light's rays are parallel.
+constexpr std::uint32_t kParallelLight = 2;
+
+// The light's -z axis toward the target, its y axis taken from up.
+Matrix3 LightToWorld(const SceneLight& light) {
+  const Point3 z = Normalize(light.position - light.target);
+  const Point3 x = Normalize(Cross(light.up, z));
+  return Matrix3(x, Cross(z, x), z, light.position);
+}
+
+float HalfAngleCosine(float degrees) {
+  return static_cast<float>(std::cos(degrees * std::numbers::pi / 360));
+}
+
+AreaShadowGenerator* CreateAreaGenerator(ShadowType& shadowType, LightRenderDesc& desc,
+                                         bool parallel) {
+  auto* area =
+      static_cast<IAreaShadowType*>(shadowType.GetInterface(AREA_SHADOW_TYPE_INTERFACE_ID));
+  if (area == nullptr) throw std::runtime_error("the shadow type offers no area generators");
+  AreaShadowGenerator* generator =
+      area->CreateAreaGenerator(nullptr, &desc, parallel ? kParallelLight : 0);
+  if (generator == nullptr) throw std::runtime_error("the module could not create a generator");
+  return generator;
+}
+
+}  // namespace
+
+RenderLight::RenderLight(ClassDesc2& classDesc, const SceneLight& light,
+                         const std::string& sceneName, const ShadowOverrides& overrides)
+    : shadowType(classDesc.CreateShadowType(0)),
+      lightToWorld(LightToWorld(light)),
+      parallel(light.kind == SceneLight::Kind::directional),
+      kind(light.kind),
+      colour(light.color.r * light.intensity, light.color.g * light.intensity,
+             light.color.b * light.intensity),
+      cosHotspot(HalfAngleCosine(light.hotspotDegrees)),
+      cosFalloff(HalfAngleCosine(light.falloffDegrees)) {
+  if (!shadowType) throw std::runtime_error("the module could not create a shadow type");
+  for (const std::string& setting : light.shadow) {
+    if (const auto error = ApplySetting(classDesc, *shadowType, setting))
+      throw SceneError(sceneName + ": " + light.field + ".shadow: " + *error);
+  }
+  std::vector<std::string> settings;
+  if (overrides.mode) settings.push_back("shadow_Mode=" + std::to_string(*overrides.mode));
+  settings.insert(settings.end(), overrides.settings.begin(), overrides.settings.end());
+  for (const std::string& setting : settings) {
+    if (const auto error = ApplySetting(classDesc, *shadowType, setting)) throw UsageError(*error);
+  }
+  if (!CountingEngine::Install(*shadowType))
+    throw std::runtime_error("the shadow type has no ray-trace engine");
+  generator.reset(CreateAreaGenerator(*shadowType, desc, parallel));
+}
+
+RenderLight::~RenderLight() {
+  if (generator) generator->FreeBuffers();
+}
+
+void RenderLight::Update(RenderGlobals& globals, const Matrix3& worldToCam) {
+  desc.position = lightToWorld.GetTrans() * worldToCam;
+  shineDirection = Normalize(VectorTransform(-lightToWorld.GetRow(2), worldToCam));
+  generator->Update(0, RendContext(), &globals, lightToWorld);
+  generator->UpdateForView(worldToCam);
+  sampleCount = generator->SampleCount();
+}
+
+Point3 RenderLight::ToLight(const Point3& p) const {
+  return parallel ? -shineDirection : Normalize(desc.position - p);
+}
+
+// Full light within the hotspot, none beyond the falloff, a smooth step between.
+float RenderLight::Cone(const Point3& p) const {
+  if (kind != SceneLight::Kind::spot) return 1;
+  const float c = Dot(Normalize(p - desc.position), shineDirection);
+  if (c >= cosHotspot) return 1;
+  if (c <= cosFalloff) return 0;
+  const float s = (c - cosFalloff) / (cosHotspot - cosFalloff);
+  return s * s * (3 - 2 * s);
+}

@@ -1,0 +1,70 @@
+// The scene's lights during a render, each with its area shadow type and generator, made and
+// driven as a host drives them: the shadow type from the module's class descriptor, its
+// parameters set, a generator per light, Update per frame and UpdateForView per view, and
+// FreeBuffers and DeleteThis at the end.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/render_objects.h"
+#include "host/class_desc.h"
+#include "render/host_objects.h"
+#include "render/scene.h"
+
+// Shadow parameters given on the command line: --mode, then the --set settings in order.
+struct ShadowOverrides {
+  std::optional<int> mode;
+  std::vector<std::string> settings;
+};
+
+class RenderLight {
+ public:
+  // Throws SceneError for a scene setting that the shadow type refuses (naming sceneName and the
+  // field), UsageError for a refused override and std::runtime_error when the module cannot
+  // supply an object.
+  RenderLight(ClassDesc2& classDesc, const SceneLight& light, const std::string& sceneName,
+              const ShadowOverrides& overrides);
+  RenderLight(const RenderLight&) = delete;
+  RenderLight& operator=(const RenderLight&) = delete;
+  ~RenderLight();
+
+  // Frame 0 of globals, seen through worldToCam.
+  void Update(RenderGlobals& globals, const Matrix3& worldToCam);
+
+  AreaShadowGenerator& Generator() const { return *generator; }
+  // The light's point for samplers: its position, or the origin of its plane for a parallel one.
+  Point3 SamplerPoint() const { return parallel ? Point3(0, 0, 0) : desc.position; }
+  // The first pass's count, the fewest rays that a query traces; valid after Update.
+  int SampleCount() const { return sampleCount; }
+
+  // Camera space, valid after Update: the unit vector from p toward the light and the light's
+  // share at p from its cone (1 outside spot lights).
+  Point3 ToLight(const Point3& p) const;
+  float Cone(const Point3& p) const;
+  Color Colour() const { return colour; }
+
+ private:
+  ShadowTypePtr shadowType;
+  LightRenderDesc desc;  // the generator keeps a pointer to it
+  std::unique_ptr<AreaShadowGenerator, DeleteThisDeleter> generator;
+  Matrix3 lightToWorld;
+  bool parallel;
+  SceneLight::Kind kind;
+  Color colour;
+  float cosHotspot, cosFalloff;
+  Point3 shineDirection{0, 0, -1};  // the light's -z axis, camera space
+  int sampleCount = 1;
+};
+
+// A command-line setting that the shadow type refuses: its message, for one line on stderr.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Mode names as --mode takes them, in shadow_Mode order.
+inline constexpr const char* kModeNames[] = {"simple", "rectangle", "disc", "box", "sphere"};

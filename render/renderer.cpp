@@ -1,0 +1,265 @@
+#include "render/renderer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <thread>
+
+#include "render/counting_engine.h"
+#include "render/shade_context.h"
+#include "render/vector_math.h"
+
+namespace {
+
+constexpr int kTileSize = 32;
+// Transparent surfaces that a camera ray passes before it gives up (and sees black).
+constexpr int kMaxLayers = 8;
+// Camera rays per axis over a pixel whose first surface has a supersampled material.
+constexpr int kSupersamples = 2;
+// A footprint vector is kept within this many times the distance between neighbouring rays:
+// at grazing angles the tangent plane meets the neighbouring ray arbitrarily far away.
+constexpr float kFootprintLimit = 8;
+// How far past a transparent surface the camera ray goes on, relative to its distance.
+constexpr float kLayerGap = 1e-4f;
+
+Color operator+(const Color& a, const Color& b) {
+  return Color(a.r + b.r, a.g + b.g, a.b + b.b);
+}
+
+Color operator*(const Color& a, const Color& b) {
+  return Color(a.r * b.r, a.g * b.g, a.b * b.b);
+}
+
+Color operator*(const Color& a, float s) {
+  return Color(a.r * s, a.g * s, a.b * s);
+}
+
+// A point that a camera ray meets, with what its shading needs, camera space.
+struct SurfacePoint {
+  Point3 position;
+  Point3 normal;  // unit, toward the camera
+  Point3 footprintRight, footprintDown;
+};
+
+struct PixelSample {
+  Color colour{0, 0, 0};
+  float attenuation = 1;
+};
+
+// The vector from p to where the ray (origin, direction) meets the plane through p with unit
+// normal n, at most limit long.
+Point3 FootprintVector(const Point3& p, const Point3& n, const Point3& origin,
+                       const Point3& direction, float limit) {
+  const float facing = Dot(direction, n);
+  Point3 offset = Point3(0, 0, 0);
+  if (facing != 0) offset = origin + direction * (Dot(p - origin, n) / facing) - p;
+  const float length = Length(offset);
+  if (!(length <= limit))
+    offset = length > 0 && std::isfinite(length) ? offset * (limit / length) : Point3(0, 0, 0);
+  return offset;
+}
+
+// One thread's shading: its shading context, its sampler memory and its counts.
+class PixelShader {
+ public:
+  PixelShader(const RenderInputs& inputs, const RenderOptions& options, int samplerBytes)
+      : inputs(inputs),
+        options(options),
+        samplerMemory((samplerBytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)) {
+    sc.renderGlobals = &inputs.frame;
+  }
+
+  void ShadePixel(int x, int y, RenderedImage& image);
+
+  RenderStats stats;
+
+ private:
+  PixelSample Trace(const CameraRay& ray, float step, const ViewHit* first);
+  SurfacePoint Surface(const ViewHit& hit, const CameraRay& ray, float step) const;
+  Color ShadeSurface(const ViewHit& hit, const SurfacePoint& surface, int layer,
+                     float& attenuation);
+  float QueryShadow(const RenderLight& light, const Point3& normal, Color& colour);
+
+  const RenderInputs& inputs;
+  const RenderOptions& options;
+  PixelShadeContext sc;
+  std::vector<std::max_align_t> samplerMemory;
+};
+
+void PixelShader::ShadePixel(int x, int y, RenderedImage& image) {
+  const CameraRay centre =
+      inputs.camera.Ray(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, 1);
+  ViewHit hit;
+  const bool found = inputs.view.Intersect(centre.origin, centre.direction, 0, hit);
+  PixelSample pixel;
+  if (!found || !inputs.frame.Item(hit.item).Material().supersampled) {
+    pixel = Trace(centre, 1, found ? &hit : nullptr);
+  } else {
+    constexpr float step = 1.0f / kSupersamples;
+    constexpr float weight = step * step;
+    pixel.attenuation = 0;
+    for (int j = 0; j < kSupersamples; ++j) {
+      for (int i = 0; i < kSupersamples; ++i) {
+        const CameraRay ray = inputs.camera.Ray(static_cast<float>(x) + (i + 0.5f) * step,
+                                                static_cast<float>(y) + (j + 0.5f) * step, step);
+        const PixelSample sample = Trace(ray, step, nullptr);
+        pixel.colour = pixel.colour + sample.colour * weight;
+        pixel.attenuation += sample.attenuation * weight;
+      }
+    }
+  }
+  const std::size_t index = static_cast<std::size_t>(y) * image.width + x;
+  image.colour[index] = pixel.colour;
+  image.attenuation[index] = pixel.attenuation;
+}
+
+// The surfaces along the ray, nearest first, each seen through the filters of those before.
+PixelSample PixelShader::Trace(const CameraRay& ray, float step, const ViewHit* first) {
+  PixelSample sample;
+  Color throughput(1, 1, 1);
+  float tnear = 0;
+  for (int layer = 0; layer < kMaxLayers; ++layer) {
+    ViewHit hit;
+    if (layer == 0 && first != nullptr) {
+      hit = *first;
+    } else if (!inputs.view.Intersect(ray.origin, ray.direction, tnear, hit)) {
+      sample.colour = sample.colour + throughput * inputs.background;
+      break;
+    }
+    float attenuation = 1;
+    const Color shaded = ShadeSurface(hit, Surface(hit, ray, step), layer, attenuation);
+    sample.colour = sample.colour + throughput * shaded;
+    if (layer == 0) sample.attenuation = attenuation;
+    const std::optional<Color>& filter = inputs.frame.Item(hit.item).Material().filter;
+    if (!filter) break;
+    throughput = throughput * *filter;
+    tnear = hit.t + kLayerGap * std::max(1.0f, hit.t);
+  }
+  return sample;
+}
+
+SurfacePoint PixelShader::Surface(const ViewHit& hit, const CameraRay& ray, float step) const {
+  SurfacePoint s;
+  s.position = ray.origin + ray.direction * hit.t;
+  Point3 geometric = Normalize(hit.ng);
+  const bool back = Dot(geometric, ray.direction) > 0;
+  if (back) geometric = -geometric;
+  Point3 smooth;
+  const bool hasSmooth = inputs.frame.Item(hit.item).SmoothNormal(hit.face, hit.u, hit.v, smooth);
+  s.normal = hasSmooth ? (back ? -smooth : smooth) : geometric;
+  const float limit = kFootprintLimit * step * inputs.camera.PixelSpread(hit.t);
+  s.footprintRight =
+      FootprintVector(s.position, geometric, ray.rightOrigin, ray.rightDirection, limit);
+  s.footprintDown =
+      FootprintVector(s.position, geometric, ray.downOrigin, ray.downDirection, limit);
+  return s;
+}
+
+// Ambient light plus, for every light that faces the point, Lambert's term with the light's
+// colour as the shadow query leaves it (rescaled by transparent shadows) and its attenuation.
+Color PixelShader::ShadeSurface(const ViewHit& hit, const SurfacePoint& surface, int layer,
+                                float& attenuation) {
+  sc.instance = hit.item;
+  sc.face = hit.face;
+  sc.point = surface.position;
+  sc.footprintRight = surface.footprintRight;
+  sc.footprintDown = surface.footprintDown;
+  sc.reflectionLevel = layer;
+  ++stats.shadedPoints;
+
+  const Color diffuse = inputs.frame.Item(hit.item).Material().diffuse;
+  Color result = inputs.ambient * diffuse;
+  bool secondPass = false;
+  for (std::size_t i = 0; i < inputs.lights.size(); ++i) {
+    const RenderLight& light = *inputs.lights[i];
+    const float cosine = Dot(surface.normal, light.ToLight(surface.position));
+    const float cone = light.Cone(surface.position);
+    if (i == 0) attenuation = 0;
+    if (cosine <= 0 || cone <= 0) continue;
+    Color colour = light.Colour();
+    const std::int64_t before = ShadowRaysOnThisThread();
+    const float shadow = QueryShadow(light, surface.normal, colour);
+    const std::int64_t rays = ShadowRaysOnThisThread() - before;
+    stats.shadowRays += rays;
+    secondPass = secondPass || rays > light.SampleCount();
+    if (i == 0) attenuation = shadow;
+    result = result + diffuse * colour * (shadow * cosine * cone);
+  }
+  if (secondPass) ++stats.secondPassPoints;
+  return result;
+}
+
+float PixelShader::QueryShadow(const RenderLight& light, const Point3& normal, Color& colour) {
+  AreaShadowGenerator& generator = light.Generator();
+  if (options.directQuery) return generator.ShadowQuery(sc, normal, colour);
+  AreaShadowSampler* sampler = generator.InitializeSampler(samplerMemory.data(), sc, true);
+  if (sampler == nullptr) return 1;
+  return sampler->SampleShadow(sc, light.SamplerPoint(), normal, colour);
+}
+
+// Percentage and time left on stderr until every tile is done.
+void ShowProgress(const std::atomic<int>& done, int tiles) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int finished = done.load(); finished < tiles; finished = done.load()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const double fraction = static_cast<double>(done.load()) / tiles;
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (fraction > 0) {
+      std::fprintf(stderr, "\rareashadows: rendering %3.0f%%, %.1f s left  ", 100 * fraction,
+                   elapsed * (1 - fraction) / fraction);
+    }
+  }
+  std::fprintf(stderr, "\r%60s\r", "");
+}
+
+}  // namespace
+
+RenderedImage RenderFrame(const RenderInputs& inputs, const RenderOptions& options,
+                          RenderStats& stats) {
+  RenderedImage image;
+  image.width = options.width;
+  image.height = options.height;
+  const std::size_t pixels = static_cast<std::size_t>(image.width) * image.height;
+  image.colour.resize(pixels);
+  image.attenuation.resize(pixels);
+
+  int samplerBytes = 0;
+  for (const auto& light : inputs.lights)
+    samplerBytes = std::max(samplerBytes, light->Generator().SamplerSize());
+
+  const int columns = (image.width + kTileSize - 1) / kTileSize;
+  const int tiles = columns * ((image.height + kTileSize - 1) / kTileSize);
+  std::atomic<int> next{0};
+  std::atomic<int> done{0};
+  std::vector<RenderStats> counts(options.threads);
+  auto work = [&](int index) {
+    PixelShader shader(inputs, options, samplerBytes);
+    for (int tile = next++; tile < tiles; tile = next++) {
+      const int x0 = (tile % columns) * kTileSize;
+      const int y0 = (tile / columns) * kTileSize;
+      for (int y = y0; y < std::min(y0 + kTileSize, image.height); ++y) {
+        for (int x = x0; x < std::min(x0 + kTileSize, image.width); ++x)
+          shader.ShadePixel(x, y, image);
+      }
+      ++done;
+    }
+    counts[index] = shader.stats;
+  };
+  std::vector<std::thread> workers;
+  for (int i = 0; i < options.threads; ++i)
+    workers.emplace_back(work, i);
+  if (options.progress) ShowProgress(done, tiles);
+  for (std::thread& worker : workers)
+    worker.join();
+
+  for (const RenderStats& count : counts) {
+    stats.shadedPoints += count.shadedPoints;
+    stats.shadowRays += count.shadowRays;
+    stats.secondPassPoints += count.secondPassPoints;
+  }
+  return image;
+}

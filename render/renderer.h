@@ -1,0 +1,46 @@
+// Renders a frame: tiles spread over threads; per pixel the camera ray, Lambert shading of each
+// surface it meets with every light's colour and shadow, continued through transparent surfaces,
+// and supersampled on supersampled materials.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "render/camera.h"
+#include "render/frame.h"
+#include "render/render_lights.h"
+#include "render/view_scene.h"
+
+struct RenderOptions {
+  int width = 1280;
+  int height = 720;
+  int threads = 1;
+  bool directQuery = false;  // ShadowQuery instead of a sampler per shaded point
+  bool progress = false;     // a percentage and the time left on stderr
+};
+
+struct RenderStats {
+  std::int64_t shadedPoints = 0;
+  std::int64_t shadowRays = 0;
+  // Shaded points at which some light's query traced more rays than its first pass.
+  std::int64_t secondPassPoints = 0;
+};
+
+struct RenderedImage {
+  int width = 0, height = 0;
+  std::vector<Color> colour;       // linear, row by row from the top
+  std::vector<float> attenuation;  // the first light's, at the first surface of each pixel
+};
+
+struct RenderInputs {
+  Frame& frame;
+  const ViewScene& view;
+  const Camera& camera;
+  std::span<const std::unique_ptr<RenderLight>> lights;
+  Color ambient;
+  Color background;
+};
+
+RenderedImage RenderFrame(const RenderInputs& inputs, const RenderOptions& options,
+                          RenderStats& stats);

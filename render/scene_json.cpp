@@ -1,0 +1,354 @@
+#include "render/scene_json.h"
+
+#include <cmath>
+#include <fstream>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+#include <numbers>
+#include <sstream>
+#include <string_view>
+
+#include "render/float_text.h"
+#include "render/obj_mesh.h"
+#include "render/scene_error.h"
+#include "render/shapes.h"
+#include "render/vector_math.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int kDefaultSphereSegments = 48;
+constexpr int kFewestSphereSegments = 8;
+constexpr int kMostSphereSegments = 1024;
+
+// Where values come from, for messages, and where the files they name lie.
+struct Source {
+  std::string shownName;
+  std::filesystem::path folder;
+
+  [[noreturn]] void Fail(const std::string& field, const std::string& message) const {
+    throw SceneError(shownName + ": " + (field.empty() ? "" : field + ": ") + message);
+  }
+};
+
+// One JSON value with its place in the scene ("objects[2].material").
+struct Field {
+  const json& value;
+  std::string path;
+  const Source& source;
+
+  [[noreturn]] void Fail(const std::string& message) const { source.Fail(path, message); }
+
+  bool Has(const char* key) const { return value.contains(key); }
+  std::string Child(std::string_view key) const {
+    return path.empty() ? std::string(key) : path + "." + std::string(key);
+  }
+  Field operator[](const char* key) const {
+    if (!value.contains(key)) source.Fail(Child(key), "is missing");
+    return {value[key], Child(key), source};
+  }
+  Field At(std::size_t i) const { return {value[i], path + "[" + std::to_string(i) + "]", source}; }
+
+  // An object whose keys are all among known.
+  void ExpectObject(std::initializer_list<std::string_view> known) const {
+    if (!value.is_object()) Fail("must be an object");
+    for (const auto& item : value.items()) {
+      bool found = false;
+      for (std::string_view key : known)
+        found = found || key == item.key();
+      if (found) continue;
+      std::string names;
+      for (std::string_view key : known)
+        names += (names.empty() ? "" : ", ") + std::string(key);
+      source.Fail(Child(item.key()), "unknown field; known fields: " + names);
+    }
+  }
+  const json& Array(std::size_t size = 0) const {
+    if (!value.is_array() || (size > 0 && value.size() != size)) {
+      Fail(size > 0 ? "must be an array of " + std::to_string(size) : "must be an array");
+    }
+    return value;
+  }
+  std::string String() const {
+    if (!value.is_string()) Fail("must be a string");
+    return value.get<std::string>();
+  }
+  bool Boolean() const {
+    if (!value.is_boolean()) Fail("must be true or false");
+    return value.get<bool>();
+  }
+  float Number() const {
+    if (!value.is_number()) Fail("must be a number");
+    const double number = value.get<double>();
+    if (!std::isfinite(static_cast<float>(number))) Fail("must be a finite number");
+    return static_cast<float>(number);
+  }
+  float Positive() const {
+    const float number = Number();
+    if (!(number > 0)) Fail("must be above 0");
+    return number;
+  }
+  float NotNegative() const {
+    const float number = Number();
+    if (number < 0) Fail("must be 0 or more");
+    return number;
+  }
+  int Integer(int lowest, int highest) const {
+    if (!value.is_number_integer()) Fail("must be an integer");
+    const long long number = value.get<long long>();
+    if (number < lowest || number > highest)
+      Fail("must be an integer from " + std::to_string(lowest) + " to " + std::to_string(highest));
+    return static_cast<int>(number);
+  }
+  Point3 Vector() const {
+    Array(3);
+    return Point3(At(0).Number(), At(1).Number(), At(2).Number());
+  }
+  Color Colour() const {
+    Array(3);
+    return Color(At(0).NotNegative(), At(1).NotNegative(), At(2).NotNegative());
+  }
+  // One of names, as its index.
+  int Choice(std::initializer_list<std::string_view> names) const {
+    const std::string text = String();
+    int index = 0;
+    std::string list;
+    for (std::string_view name : names) {
+      if (name == text) return index;
+      list += (list.empty() ? "" : ", ") + std::string(name);
+      ++index;
+    }
+    Fail("'" + text + "' is not one of " + list);
+  }
+};
+
+bool Parallel(const Point3& a, const Point3& b) {
+  return Length(Cross(a, b)) <= 1e-6f * Length(a) * Length(b);
+}
+
+// A direction from `from` to `to` that is usable with up: not empty, not along up.
+void CheckAim(const Field& parent, const Point3& from, const Point3& to, const Point3& up) {
+  if (Length(to - from) == 0) parent["target"].Fail("must differ from the position");
+  if (Length(up) == 0 || Parallel(to - from, up)) {
+    parent.source.Fail(parent.Child("up"), "must not be zero nor along the line to the target");
+  }
+}
+
+SceneCamera ReadCamera(const Field& field) {
+  field.ExpectObject({"type", "position", "target", "up", "fov", "width"});
+  SceneCamera camera;
+  if (field.Has("type")) {
+    camera.projection =
+        static_cast<SceneCamera::Projection>(field["type"].Choice({"perspective", "orthographic"}));
+  }
+  const bool perspective = camera.projection == SceneCamera::Projection::perspective;
+  camera.position = field["position"].Vector();
+  camera.target = field["target"].Vector();
+  if (field.Has("up")) camera.up = field["up"].Vector();
+  CheckAim(field, camera.position, camera.target, camera.up);
+  if (perspective) {
+    if (field.Has("width")) field["width"].Fail("is for orthographic cameras only");
+    camera.fovDegrees = field["fov"].Positive();
+    if (camera.fovDegrees >= 180) field["fov"].Fail("must be below 180 degrees");
+  } else {
+    if (field.Has("fov")) field["fov"].Fail("is for perspective cameras only");
+    camera.width = field["width"].Positive();
+  }
+  return camera;
+}
+
+// A shadow parameter's value as the text that --set takes: integers, decimals, true or false as
+// 1 or 0, and a colour as r,g,b. Whether it suits the parameter is the shadow type's to say.
+std::string SettingValue(const Field& field) {
+  const json& value = field.value;
+  if (value.is_boolean()) return value.get<bool>() ? "1" : "0";
+  if (value.is_number_integer()) return std::to_string(value.get<long long>());
+  if (value.is_number()) return ShortestText(field.Number());
+  if (value.is_array() && value.size() == 3) {
+    return ShortestText(field.At(0).Number()) + "," + ShortestText(field.At(1).Number()) + "," +
+           ShortestText(field.At(2).Number());
+  }
+  field.Fail("must be a number, true or false, or an array of three numbers");
+}
+
+std::vector<std::string> ReadShadow(const Field& field) {
+  if (!field.value.is_object()) field.Fail("must be an object");
+  std::vector<std::string> settings;
+  for (const auto& item : field.value.items())
+    settings.push_back(item.key() + "=" + SettingValue(field[item.key().c_str()]));
+  return settings;
+}
+
+SceneLight ReadLight(const Field& field) {
+  field.ExpectObject(
+      {"type", "position", "target", "up", "color", "intensity", "hotspot", "falloff", "shadow"});
+  SceneLight light;
+  light.field = field.path;
+  light.kind =
+      static_cast<SceneLight::Kind>(field["type"].Choice({"point", "spot", "directional"}));
+  light.position = field["position"].Vector();
+  light.target = field["target"].Vector();
+  if (field.Has("up")) light.up = field["up"].Vector();
+  CheckAim(field, light.position, light.target, light.up);
+  if (field.Has("color")) light.color = field["color"].Colour();
+  if (field.Has("intensity")) light.intensity = field["intensity"].NotNegative();
+  if (light.kind == SceneLight::Kind::spot) {
+    if (field.Has("hotspot")) light.hotspotDegrees = field["hotspot"].Positive();
+    if (field.Has("falloff")) light.falloffDegrees = field["falloff"].Positive();
+    if (light.falloffDegrees >= 180) field["falloff"].Fail("must be below 180 degrees");
+    if (light.hotspotDegrees > light.falloffDegrees) {
+      field.source.Fail(field.Child("hotspot"), "must not exceed the falloff");
+    }
+  } else {
+    for (const char* key : {"hotspot", "falloff"}) {
+      if (field.Has(key)) field[key].Fail("is for spot lights only");
+    }
+  }
+  if (field.Has("shadow")) light.shadow = ReadShadow(field["shadow"]);
+  return light;
+}
+
+// Scale, then rotation about x, y and z in that order (degrees), then translation.
+Matrix3 ReadTransform(const Field& field) {
+  field.ExpectObject({"translate", "rotate", "scale"});
+  Matrix3 m;
+  if (field.Has("scale")) {
+    const Field scale = field["scale"];
+    const Point3 s = scale.value.is_array()
+                         ? scale.Vector()
+                         : Point3(scale.Number(), scale.Number(), scale.Number());
+    if (s.x == 0 || s.y == 0 || s.z == 0) scale.Fail("must not be 0 along any axis");
+    m = Matrix3(Point3(s.x, 0, 0), Point3(0, s.y, 0), Point3(0, 0, s.z), Point3(0, 0, 0));
+  }
+  if (field.Has("rotate")) {
+    const Point3 degrees = field["rotate"].Vector();
+    for (int axis = 0; axis < 3; ++axis) {
+      const double radians = degrees[axis] * std::numbers::pi / 180;
+      const auto c = static_cast<float>(std::cos(radians));
+      const auto s = static_cast<float>(std::sin(radians));
+      const int i = (axis + 1) % 3;
+      const int j = (axis + 2) % 3;
+      Point3 rows[3] = {Point3(1, 0, 0), Point3(0, 1, 0), Point3(0, 0, 1)};
+      rows[i][i] = c;
+      rows[i][j] = s;
+      rows[j][i] = -s;
+      rows[j][j] = c;
+      m = m * Matrix3(rows[0], rows[1], rows[2], Point3(0, 0, 0));
+    }
+  }
+  if (field.Has("translate")) {
+    m = m * Matrix3(Point3(1, 0, 0), Point3(0, 1, 0), Point3(0, 0, 1), field["translate"].Vector());
+  }
+  return m;
+}
+
+SurfaceMaterial ReadMaterial(const Field& field) {
+  field.ExpectObject({"diffuse", "filter", "castsShadows", "supersampled"});
+  SurfaceMaterial material;
+  if (field.Has("diffuse")) material.diffuse = field["diffuse"].Colour();
+  if (field.Has("filter")) {
+    material.filter = field["filter"].Colour();
+    if (material.filter->r > 1 || material.filter->g > 1 || material.filter->b > 1)
+      field["filter"].Fail("must lie within 0..1 in every channel");
+  }
+  if (field.Has("castsShadows")) material.castsShadows = field["castsShadows"].Boolean();
+  if (field.Has("supersampled")) material.supersampled = field["supersampled"].Boolean();
+  return material;
+}
+
+enum class ShapeType { plane, quad, box, sphere, obj };
+
+TriangleMesh ReadShape(const Field& field, ShapeType type) {
+  switch (type) {
+    case ShapeType::plane: {
+      field.ExpectObject({"type", "size", "transform", "material"});
+      const Field size = field["size"];
+      size.Array(2);
+      return PlaneMesh(size.At(0).Positive(), size.At(1).Positive());
+    }
+    case ShapeType::quad: {
+      field.ExpectObject({"type", "corners", "transform", "material"});
+      const Field corners = field["corners"];
+      corners.Array(4);
+      return QuadMesh({corners.At(0).Vector(), corners.At(1).Vector(), corners.At(2).Vector(),
+                       corners.At(3).Vector()});
+    }
+    case ShapeType::box: {
+      field.ExpectObject({"type", "size", "transform", "material"});
+      const Field size = field["size"];
+      size.Array(3);
+      return BoxMesh(Point3(size.At(0).Positive(), size.At(1).Positive(), size.At(2).Positive()));
+    }
+    case ShapeType::sphere: {
+      field.ExpectObject({"type", "radius", "segments", "transform", "material"});
+      const int segments = field.Has("segments") ? field["segments"].Integer(kFewestSphereSegments,
+                                                                             kMostSphereSegments)
+                                                 : kDefaultSphereSegments;
+      return SphereMesh(field["radius"].Positive(), segments);
+    }
+    case ShapeType::obj:
+      break;
+  }
+  field.ExpectObject({"type", "file", "transform", "material"});
+  const std::filesystem::path file = field.source.folder / field["file"].String();
+  return LoadObjMesh(file.string(), file.lexically_normal().string());
+}
+
+SceneObject ReadObject(const Field& field) {
+  if (!field.value.is_object()) field.Fail("must be an object");
+  SceneObject object;
+  object.field = field.path;
+  const auto type =
+      static_cast<ShapeType>(field["type"].Choice({"plane", "quad", "box", "sphere", "obj"}));
+  object.mesh = ReadShape(field, type);
+  if (field.Has("transform")) object.objToWorld = ReadTransform(field["transform"]);
+  if (field.Has("material")) object.material = ReadMaterial(field["material"]);
+  return object;
+}
+
+// nlohmann's message without its prefix: "line 3, column 5: syntax error ...".
+std::string ParseMessage(const json::parse_error& error) {
+  const std::string text = error.what();
+  const std::string marker = "parse error at ";
+  const std::size_t at = text.find(marker);
+  if (at != std::string::npos) return text.substr(at + marker.size());
+  const std::size_t bracket = text.find("] ");
+  return bracket != std::string::npos ? text.substr(bracket + 2) : text;
+}
+
+}  // namespace
+
+Scene LoadScene(const std::string& path) {
+  std::ifstream in(path);
+  if (!in || std::filesystem::is_directory(path))
+    throw SceneError(path + ": cannot read the scene file");
+  std::stringstream text;
+  text << in.rdbuf();
+  return ParseScene(text.str(), path, std::filesystem::path(path).parent_path());
+}
+
+Scene ParseScene(const std::string& text, const std::string& shownName,
+                 const std::filesystem::path& folder) {
+  json document;
+  try {
+    document = json::parse(text);
+  } catch (const json::parse_error& error) {
+    throw SceneError(shownName + ": " + ParseMessage(error));
+  }
+  const Source source{shownName, folder};
+  const Field root{document, "", source};
+  root.ExpectObject({"camera", "ambient", "background", "lights", "objects"});
+
+  Scene scene;
+  scene.camera = ReadCamera(root["camera"]);
+  if (root.Has("ambient")) scene.ambient = root["ambient"].Colour();
+  if (root.Has("background")) scene.background = root["background"].Colour();
+  const Field lights = root["lights"];
+  for (std::size_t i = 0; i < lights.Array().size(); ++i)
+    scene.lights.push_back(ReadLight(lights.At(i)));
+  const Field objects = root["objects"];
+  for (std::size_t i = 0; i < objects.Array().size(); ++i)
+    scene.objects.push_back(ReadObject(objects.At(i)));
+  return scene;
+}

@@ -1,0 +1,17 @@
+// Scenes in JSON. The README's "Scene files" section documents the format, with the embedded
+// default scene as its example.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "render/scene.h"
+
+// The scene in the file at path; the files it names are relative to the file's folder. Throws
+// SceneError, naming the file and the field or line, for a missing or malformed file, an unknown
+// field or a bad value, and likewise for the OBJ files it names.
+Scene LoadScene(const std::string& path);
+
+// The scene in text, which messages call shownName; the files it names are relative to folder.
+Scene ParseScene(const std::string& text, const std::string& shownName,
+                 const std::filesystem::path& folder);
