@@ -13,62 +13,11 @@
 #include "plugin/vantor_shad_param.h"
 #include "plugin/vantor_shadow_type.h"
 #include "shadowgen/area_shadow_params.h"
+#include "tests/fixtures/rollout_rules.h"
 
 namespace {
 
-// When a control of the "Area Shadows" rollout is enabled, given on = (mode != 0),
-// dimensions = on and dimensionsEnabled, height = (mode > 2) and dimensionsEnabled.
-enum class Rule { Always, On, Dimensions, Height };
-
-struct ControlRule {
-  int id;
-  Rule rule;
-};
-
-const ControlRule kMainRules[] = {
-    {IDC_SHADOW_MODE, Rule::Always},
-    {IDC_TWO_SIDED, Rule::Always},
-    {IDC_BIAS_LABEL, Rule::Always},
-    {IDC_BIAS_EDIT, Rule::Always},
-    {IDC_BIAS_SPIN, Rule::Always},
-    {IDC_ANTIALIASING_GROUP, Rule::On},
-    {IDC_SPREAD_LABEL, Rule::On},
-    {IDC_SPREAD_EDIT, Rule::On},
-    {IDC_SPREAD_SPIN, Rule::On},
-    {IDC_JITTER_LABEL, Rule::On},
-    {IDC_JITTER_EDIT, Rule::On},
-    {IDC_JITTER_SPIN, Rule::On},
-    {IDC_INTEGRITY_LABEL, Rule::On},
-    {IDC_INTEGRITY_EDIT, Rule::On},
-    {IDC_INTEGRITY_SPIN, Rule::On},
-    {IDC_QUALITY_LABEL, Rule::On},
-    {IDC_QUALITY_EDIT, Rule::On},
-    {IDC_QUALITY_SPIN, Rule::On},
-    {IDC_DIMENSIONS_GROUP, Rule::Dimensions},
-    {IDC_LENGTH_LABEL, Rule::Dimensions},
-    {IDC_LENGTH_EDIT, Rule::Dimensions},
-    {IDC_LENGTH_SPIN, Rule::Dimensions},
-    {IDC_WIDTH_LABEL, Rule::Dimensions},
-    {IDC_WIDTH_EDIT, Rule::Dimensions},
-    {IDC_WIDTH_SPIN, Rule::Dimensions},
-    {IDC_HEIGHT_LABEL, Rule::Height},
-    {IDC_HEIGHT_EDIT, Rule::Height},
-    {IDC_HEIGHT_SPIN, Rule::Height},
-};
-
-bool Expected(Rule rule, int mode, bool dimensionsEnabled) {
-  switch (rule) {
-    case Rule::Always:
-      return true;
-    case Rule::On:
-      return mode != Simple;
-    case Rule::Dimensions:
-      return mode != Simple && dimensionsEnabled;
-    case Rule::Height:
-      return mode > DiscLight && dimensionsEnabled;
-  }
-  return false;
-}
+using namespace rollout_rules;
 
 bool Enabled(HWND rollout, int id) {
   return IsWindowEnabled(GetDlgItem(rollout, id)) != 0;
@@ -107,20 +56,17 @@ class RolloutsTest : public testing::Test {
   void Click(HWND rollout, int id) { SendMessageA(GetDlgItem(rollout, id), BM_CLICK, 0, 0); }
 
   void ExpectMainRules(int mode, bool dimensionsEnabled) {
+    const Settings settings{.mode = mode, .dimensionsEnabled = dimensionsEnabled};
     for (const ControlRule& control : kMainRules) {
-      EXPECT_EQ(Enabled(MainRollout(), control.id), Expected(control.rule, mode, dimensionsEnabled))
+      EXPECT_EQ(Enabled(MainRollout(), control.id), Expected(control.rule, settings))
           << "control " << control.id << ", mode " << mode << ", dimensions " << dimensionsEnabled;
     }
   }
   void ExpectOptimizationRules(bool transparent, bool skip) {
-    EXPECT_EQ(Enabled(OptimizationRollout(), IDC_AA_THRESHOLD_SWATCH), transparent);
-    EXPECT_EQ(Enabled(OptimizationRollout(), IDC_AA_THRESHOLD_LABEL), transparent);
-    EXPECT_EQ(Enabled(OptimizationRollout(), IDC_COPLANAR_LABEL), skip);
-    EXPECT_EQ(Enabled(OptimizationRollout(), IDC_COPLANAR_EDIT), skip);
-    EXPECT_EQ(Enabled(OptimizationRollout(), IDC_COPLANAR_SPIN), skip);
-    for (int id : {IDC_TRANSPARENT_ON, IDC_SUPPRESS_MATERIAL, IDC_SUPPRESS_REFLECTION,
-                   IDC_SKIP_COPLANAR, IDC_COPLANAR_GROUP}) {
-      EXPECT_TRUE(Enabled(OptimizationRollout(), id)) << id;
+    const Settings settings{.transparent = transparent, .skipCoplanar = skip};
+    for (const ControlRule& control : kOptimizationRules) {
+      EXPECT_EQ(Enabled(OptimizationRollout(), control.id), Expected(control.rule, settings))
+          << "control " << control.id << ", transparent " << transparent << ", skip " << skip;
     }
   }
   int StoredMode() const { return shadowType->mainParamBlock->GetInt(kShadowModeParam); }

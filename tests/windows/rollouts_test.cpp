@@ -11,92 +11,12 @@
 #include "host/param_map.h"
 #include "shadowgen/area_shadow_params.h"
 #include "shadowgen/vantor_shadow_type_state.h"
+#include "tests/fixtures/rollout_rules.h"
 #include "tests/windows/windows_module.h"
 
 namespace {
 
-// When a control is enabled. In the "Area Shadows" rollout, with on = (mode != 0): the sampling
-// controls when on, the dimensions when on and dimensionsEnabled, the height when the mode is
-// above 2 and dimensionsEnabled. In the "Optimizations" rollout: the antialiasing threshold
-// with transparent shadows, the coplanar threshold with coplanar skipping.
-enum class Rule { Always, On, Dimensions, Height, Transparent, Skip };
-
-struct ControlRule {
-  int id;
-  Rule rule;
-};
-
-// Every control of template 1015 that has an id.
-const ControlRule kMainRules[] = {
-    {IDC_SHADOW_MODE, Rule::Always},
-    {IDC_TWO_SIDED, Rule::Always},
-    {IDC_BIAS_LABEL, Rule::Always},
-    {IDC_BIAS_EDIT, Rule::Always},
-    {IDC_BIAS_SPIN, Rule::Always},
-    {IDC_ANTIALIASING_GROUP, Rule::On},
-    {IDC_SPREAD_LABEL, Rule::On},
-    {IDC_SPREAD_EDIT, Rule::On},
-    {IDC_SPREAD_SPIN, Rule::On},
-    {IDC_JITTER_LABEL, Rule::On},
-    {IDC_JITTER_EDIT, Rule::On},
-    {IDC_JITTER_SPIN, Rule::On},
-    {IDC_INTEGRITY_LABEL, Rule::On},
-    {IDC_INTEGRITY_EDIT, Rule::On},
-    {IDC_INTEGRITY_SPIN, Rule::On},
-    {IDC_QUALITY_LABEL, Rule::On},
-    {IDC_QUALITY_EDIT, Rule::On},
-    {IDC_QUALITY_SPIN, Rule::On},
-    {IDC_DIMENSIONS_GROUP, Rule::Dimensions},
-    {IDC_LENGTH_LABEL, Rule::Dimensions},
-    {IDC_LENGTH_EDIT, Rule::Dimensions},
-    {IDC_LENGTH_SPIN, Rule::Dimensions},
-    {IDC_WIDTH_LABEL, Rule::Dimensions},
-    {IDC_WIDTH_EDIT, Rule::Dimensions},
-    {IDC_WIDTH_SPIN, Rule::Dimensions},
-    {IDC_HEIGHT_LABEL, Rule::Height},
-    {IDC_HEIGHT_EDIT, Rule::Height},
-    {IDC_HEIGHT_SPIN, Rule::Height},
-};
-
-// Every control of template 1016 that has an id.
-const ControlRule kOptimizationRules[] = {
-    {IDC_TRANSPARENT_ON, Rule::Always},
-    {IDC_SUPPRESS_MATERIAL, Rule::Always},
-    {IDC_SUPPRESS_REFLECTION, Rule::Always},
-    {IDC_SKIP_COPLANAR, Rule::Always},
-    {IDC_COPLANAR_GROUP, Rule::Always},
-    {IDC_AA_THRESHOLD_LABEL, Rule::Transparent},
-    {IDC_AA_THRESHOLD_SWATCH, Rule::Transparent},
-    {IDC_COPLANAR_LABEL, Rule::Skip},
-    {IDC_COPLANAR_EDIT, Rule::Skip},
-    {IDC_COPLANAR_SPIN, Rule::Skip},
-};
-
-// The settings that the rules read.
-struct Settings {
-  int mode = RectangleLight;
-  bool dimensionsEnabled = true;
-  bool transparent = false;
-  bool skipCoplanar = true;
-};
-
-bool Expected(Rule rule, const Settings& s) {
-  switch (rule) {
-    case Rule::Always:
-      return true;
-    case Rule::On:
-      return s.mode != Simple;
-    case Rule::Dimensions:
-      return s.mode != Simple && s.dimensionsEnabled;
-    case Rule::Height:
-      return s.mode > DiscLight && s.dimensionsEnabled;
-    case Rule::Transparent:
-      return s.transparent;
-    case Rule::Skip:
-      return s.skipCoplanar;
-  }
-  return false;
-}
+using namespace rollout_rules;
 
 constexpr int kNoId = 65535;
 const char* const kModeNames[] = {"Simple", "Rectangle Light", "Disc Light", "Box Light",
