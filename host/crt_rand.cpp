@@ -3,7 +3,8 @@
 #include <cstdint>
 
 namespace {
-thread_local std::uint32_t randState = 1;
+// Initial-exec: the host library is loaded with the program, and every draw reads this state.
+[[gnu::tls_model("initial-exec")]] thread_local std::uint32_t randState = 1;
 }
 
 int CrtRand() {
