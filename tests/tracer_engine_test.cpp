@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/fixtures/degenerate_rays.h"
 #include "tests/fixtures/tracer_scene.h"
 #include "tracer/embree_device.h"
 #include "tracer/shadow_rays.h"
@@ -237,42 +238,7 @@ TEST_F(TracerEngineTest, ManyTintedFacesMultiplyEachOnceUpToTheRecordsCapacity) 
 }
 
 TEST_F(TracerEngineTest, DegenerateRaysAndMeshesMeetNothingAndDoNotCrash) {
-  TracerItem quad, broken, empty;
-  quad.AddLevelSquare(5, 0, 0, 1, true);
-  broken.AddTriangle({0, 6, 0}, {0, 6, 0}, {0, 6, 0});  // a point
-  broken.AddTriangle({-1, 7, -1}, {-1, 7, 1}, {1, 7, 1});
-  broken.SetFaceVertices(1, 3, 4, 99);  // names a vertex beyond the mesh
-  empty.mesh = nullptr;
-  globals.items = {&empty, &broken, &quad};
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(engine->BeginShadowQuery(sc), 1);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("render item 1: 1 of its 2 faces"),
-            std::string::npos);
-  struct Case {
-    const char* what;
-    Point3 origin, direction;
-    float limit;
-    int blocked;
-  } cases[] = {
-      {"a sound ray", {0.3f, 10, 0.1f}, {0, -1, 0}, 10, 1},
-      {"through the broken faces only", {-0.5f, 10, 0.5f}, {0, -1, 0}, 4.5f, 0},
-      {"a zero direction", {0.3f, 10, 0.1f}, {0, 0, 0}, 10, 0},
-      {"an origin not a number", {kNaN, 10, 0.1f}, {0, -1, 0}, 10, 0},
-      {"an infinite direction", {0.3f, 10, 0.1f}, {0, -kInf, 0}, 10, 0},
-      {"a limit beyond every face", {0.3f, 10, 0.1f}, {0, -1, 0}, kInf, 1},
-  };
-  for (const Case& c : cases) {
-    IntersectionInfo info;
-    ISectPacket packet(&info, nullptr, &sc, 0.0f);
-    packet.limitDistance = c.limit;
-    EXPECT_EQ(engine->TraceShadowRay({c.origin, c.direction}, sc, packet, 1), c.blocked) << c.what;
-    Color filter(1, 1, 1);
-    EXPECT_EQ(engine->TraceShadowRayFiltered({c.origin, c.direction}, filter, sc, packet, 1),
-              c.blocked)
-        << c.what;
-  }
-  EXPECT_EQ(ShootOpaque(*engine, sc, {.light = {0.3f, 0, 0.1f}, .point = {0.3f, 0, 0.1f}}), 0)
-      << "a ray of zero length";
+  ExpectDegenerateRaysAndMeshesMeetNothing(*engine, globals, sc);
 }
 
 TEST_F(TracerEngineTest, ANewFramesGlobalsReplaceTheScene) {
