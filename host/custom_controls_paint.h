@@ -7,7 +7,7 @@
 #error "Only Windows draws the custom controls."
 #endif
 
-#include "host/win32.h"
+#include "host/win32/win32.h"
 
 // Paints a CustEdit, SpinnerControl or ColorSwatch by its class and state.
 LRESULT PaintCustomControl(HWND hWnd);

@@ -9,8 +9,8 @@
 
 #include "ModuleScriptResources.h"
 #include "TestModuleResources.h"
-#include "host/win32.h"
-#include "host/win32_module_registry.h"
+#include "host/win32/win32.h"
+#include "host/win32/win32_module_registry.h"
 #include "shadowgen/resource_ids.h"
 
 namespace {

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "host/host_api.h"
-#include "host/win32.h"
+#include "host/win32/win32.h"
+#include "host/win32/win32_api.h"
 
 // Registers a module by its compiled resources, which must stay readable until the module is
 // unregistered. Returns the module's instance handle, or null when the bytes are not a sequence
 // of resources.
-HOST_API HINSTANCE Win32RegisterModule(const void* resourceData, std::size_t size);
+WIN32_API HINSTANCE Win32RegisterModule(const void* resourceData, std::size_t size);
 // Forgets the module; its instance handle finds no resources afterwards.
-HOST_API void Win32UnregisterModule(HINSTANCE instance);
+WIN32_API void Win32UnregisterModule(HINSTANCE instance);
 
 // One control of a dialog template. Rectangles are in dialog units.
 struct Win32DialogItem {
@@ -48,4 +48,5 @@ struct Win32DialogTemplate {
 // Reads a dialog template of a registered module, named as for CreateDialogParamA: by
 // MAKEINTRESOURCE(id), by name, or by "#id". Takes language 1033 if the module has it, else the
 // first. False when there is no such module or dialog, or the template is malformed.
-HOST_API bool Win32LoadDialogTemplate(HINSTANCE instance, LPCSTR name, Win32DialogTemplate* dialog);
+WIN32_API bool Win32LoadDialogTemplate(HINSTANCE instance, LPCSTR name,
+                                       Win32DialogTemplate* dialog);

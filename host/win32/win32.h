@@ -1,7 +1,7 @@
 // The Win32 subset that the host stand-in and the module use. The Windows build takes the real
 // <windows.h>; elsewhere this header declares the same names, types, constants and signatures,
-// and the stand-in in host/win32_*.cpp gives them Win32's behaviour, so that the same code runs
-// on both.
+// and the stand-in in host/win32/win32_*.cpp gives them Win32's behaviour, so that the same code
+// runs on both.
 //
 // Where the stand-in is simpler than Windows:
 // - Text is narrow: resource texts (UTF-16) come out as UTF-8, the code page of Linux.
@@ -9,7 +9,8 @@
 //   keeps the full height of its template rectangle.
 // - Nothing is drawn and there is no message queue: SendMessageA calls the window procedure.
 // - CreateWindowExA sends no creation messages (WM_NCCREATE, WM_CREATE).
-// - Module handles come from Win32RegisterModule (host/win32_module_registry.h), which hands the
+// - Module handles come from Win32RegisterModule (host/win32/win32_module_registry.h), which hands
+// the
 //   stand-in a module's compiled resources.
 // - No code lies in a Windows module, so GetModuleHandleExA finds none for an address.
 #pragma once
@@ -19,7 +20,7 @@
 #else
 #include <cstdint>
 
-#include "host/host_api.h"
+#include "host/win32/win32_api.h"
 
 #define WINAPI
 #define CALLBACK
@@ -158,40 +159,40 @@ struct RECT {
 extern "C" {
 
 // Modules and resources.
-HOST_API BOOL WINAPI DisableThreadLibraryCalls(HMODULE hLibModule);
-HOST_API BOOL WINAPI GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phModule);
-HOST_API int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax);
+WIN32_API BOOL WINAPI DisableThreadLibraryCalls(HMODULE hLibModule);
+WIN32_API BOOL WINAPI GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phModule);
+WIN32_API int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax);
 
 // Window classes and windows.
-HOST_API ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass);
-HOST_API BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance);
-HOST_API HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName,
-                                     DWORD dwStyle, int X, int Y, int nWidth, int nHeight,
-                                     HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
-                                     LPVOID lpParam);
-HOST_API BOOL WINAPI DestroyWindow(HWND hWnd);
-HOST_API LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
-HOST_API LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
-HOST_API BOOL WINAPI IsWindow(HWND hWnd);
-HOST_API HWND WINAPI GetParent(HWND hWnd);
-HOST_API HWND WINAPI GetWindow(HWND hWnd, UINT uCmd);
-HOST_API BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable);
-HOST_API BOOL WINAPI IsWindowEnabled(HWND hWnd);
-HOST_API BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString);
-HOST_API int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount);
-HOST_API int WINAPI GetWindowTextLengthA(HWND hWnd);
-HOST_API int WINAPI GetClassNameA(HWND hWnd, LPSTR lpClassName, int nMaxCount);
-HOST_API LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex);
-HOST_API LONG_PTR WINAPI GetWindowLongPtrA(HWND hWnd, int nIndex);
-HOST_API LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
-HOST_API BOOL WINAPI GetWindowRect(HWND hWnd, RECT* lpRect);
+WIN32_API ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass);
+WIN32_API BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance);
+WIN32_API HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName,
+                                      DWORD dwStyle, int X, int Y, int nWidth, int nHeight,
+                                      HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
+                                      LPVOID lpParam);
+WIN32_API BOOL WINAPI DestroyWindow(HWND hWnd);
+WIN32_API LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+WIN32_API LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+WIN32_API BOOL WINAPI IsWindow(HWND hWnd);
+WIN32_API HWND WINAPI GetParent(HWND hWnd);
+WIN32_API HWND WINAPI GetWindow(HWND hWnd, UINT uCmd);
+WIN32_API BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable);
+WIN32_API BOOL WINAPI IsWindowEnabled(HWND hWnd);
+WIN32_API BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString);
+WIN32_API int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount);
+WIN32_API int WINAPI GetWindowTextLengthA(HWND hWnd);
+WIN32_API int WINAPI GetClassNameA(HWND hWnd, LPSTR lpClassName, int nMaxCount);
+WIN32_API LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex);
+WIN32_API LONG_PTR WINAPI GetWindowLongPtrA(HWND hWnd, int nIndex);
+WIN32_API LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
+WIN32_API BOOL WINAPI GetWindowRect(HWND hWnd, RECT* lpRect);
 
 // Dialogs.
-HOST_API HWND WINAPI CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
-                                        DLGPROC lpDialogFunc, LPARAM dwInitParam);
-HOST_API HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem);
-HOST_API int WINAPI GetDlgCtrlID(HWND hWnd);
-HOST_API BOOL WINAPI MapDialogRect(HWND hDlg, RECT* lpRect);
+WIN32_API HWND WINAPI CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName,
+                                         HWND hWndParent, DLGPROC lpDialogFunc, LPARAM dwInitParam);
+WIN32_API HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem);
+WIN32_API int WINAPI GetDlgCtrlID(HWND hWnd);
+WIN32_API BOOL WINAPI MapDialogRect(HWND hDlg, RECT* lpRect);
 }
 
 #endif
