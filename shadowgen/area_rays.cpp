@@ -55,3 +55,10 @@ Point3 VantorShadowGen::SecondPassJitter() const {
                 (b - 0.5f) * 2.0f * w * jitterAmount * lightLength,
                 (c - 0.5f) * 2.0f * w * jitterAmount * lightHeight);
 }
+
+engineShadowRay VantorShadowGen::BuildCentreRay(ISectPacket& packet,
+                                                const Receiver& receiver) const {
+  const Point3 centre(0.0f, 0.0f, 0.0f);
+  const Point3 noJitter(0.0f, 0.0f, 0.0f);
+  return BuildAreaRay(packet, receiver, centre, noJitter, 0.0f, 0.0f);
+}

@@ -7,7 +7,12 @@ float VantorShadowGen::SampleOpaqueArea(ShadeContext& sc, ISectPacket& packet,
   VantorEngine& engine = *shadowType->rayEngine;
   packet.skipCoplanarFlag = skipCoplanar;
   const Receiver receiver = FetchReceiver(sc);
-  if (pass1Count < 1) return 0.0f;
+  // Without first-pass samples (trimmed away by the radius, or never built) the light is
+  // answered by the one ray from its centre, as in the Simple mode.
+  if (pass1Count < 1) {
+    const engineShadowRay ray = BuildCentreRay(packet, receiver);
+    return engine.TraceShadowRay(ray, sc, packet, 1) ? 0.0f : 1.0f;
+  }
 
   // 1. First pass: every sample is traced; the first one's result is the reference.
   int unblocked = 0;

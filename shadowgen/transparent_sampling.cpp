@@ -42,6 +42,19 @@ void Accumulate(Color& sums, const Color& c) {
   sums.b += c.b;
 }
 
+// The grey level of the mean filter colour; colour takes its hue, so that the grey level times
+// the new colour is the mean filter applied to the old one. A grey level of 0, or not a number,
+// leaves colour as it was.
+float RescaleToGrey(const Color& mean, Color& colour) {
+  const float grey = ((mean.b + mean.g) + mean.r) * 0.33333334f;
+  if (grey != 0.0f && !std::isnan(grey)) {
+    colour.r = ((1.0f / grey) * mean.r) * colour.r;
+    colour.g = ((1.0f / grey) * mean.g) * colour.g;
+    colour.b = ((1.0f / grey) * mean.b) * colour.b;
+  }
+  return grey;
+}
+
 }  // namespace
 
 float VantorShadowGen::SampleTransparentArea(ShadeContext& sc, ISectPacket& packet, Color& colour,
@@ -49,7 +62,14 @@ float VantorShadowGen::SampleTransparentArea(ShadeContext& sc, ISectPacket& pack
   VantorEngine& engine = *shadowType->rayEngine;
   packet.skipCoplanarFlag = skipCoplanar;
   const Receiver receiver = FetchReceiver(sc);
-  if (pass1Count < 1) return 1.0f;
+  // Without first-pass samples (trimmed away by the radius, or never built) the light is
+  // answered by the one ray from its centre, as in the Simple mode.
+  if (pass1Count < 1) {
+    const engineShadowRay ray = BuildCentreRay(packet, receiver);
+    Color filter = kWhite;
+    if (!engine.TraceShadowRayFiltered(ray, filter, sc, packet, 1)) return 1.0f;
+    return RescaleToGrey(filter, colour);
+  }
 
   // 1. First pass: a ray that meets nothing counts as white.
   Color sums(0.0f, 0.0f, 0.0f);
@@ -87,12 +107,5 @@ float VantorShadowGen::SampleTransparentArea(ShadeContext& sc, ISectPacket& pack
 
   // 3. Mean over the rays actually traced, and its grey level.
   const float scale = 1.0f / static_cast<float>(traced);
-  const Color mean(sums.r * scale, sums.g * scale, sums.b * scale);
-  const float grey = ((mean.b + mean.g) + mean.r) * 0.33333334f;
-  if (grey != 0.0f && !std::isnan(grey)) {
-    colour.r = ((1.0f / grey) * mean.r) * colour.r;
-    colour.g = ((1.0f / grey) * mean.g) * colour.g;
-    colour.b = ((1.0f / grey) * mean.b) * colour.b;
-  }
-  return grey;
+  return RescaleToGrey(Color(sums.r * scale, sums.g * scale, sums.b * scale), colour);
 }

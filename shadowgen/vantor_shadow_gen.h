@@ -150,6 +150,8 @@ class VantorShadowGen : public AreaShadowGenerator {
   // in the packet.
   engineShadowRay BuildAreaRay(ISectPacket& packet, const Receiver& receiver, const Point3& p,
                                const Point3& jitter, float u, float v) const;
+  // The unjittered ray from the light's centre to the shaded point itself, stored in the packet.
+  engineShadowRay BuildCentreRay(ISectPacket& packet, const Receiver& receiver) const;
   // The second pass's jitter: JitterOffset's distribution in its own order of operations, at
   // the first pass's level for a parallel light.
   Point3 SecondPassJitter() const;

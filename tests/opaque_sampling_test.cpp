@@ -104,17 +104,36 @@ TEST_F(OpaqueSamplingTest, SingleFirstPassSampleNeverStartsTheSecondPass) {
 }
 
 // A Disc whose lattice has no centre point (scaled first-pass density 4), ten times longer than
-// wide, loses every first-pass sample to the radius.
-TEST_F(OpaqueSamplingTest, EmptyFirstPassIsDarkWithoutARay) {
+// wide, loses every first-pass sample to the radius. It answers with the Simple mode's ray,
+// unjittered, for a point light and for a parallel one.
+TEST_F(OpaqueSamplingTest, EmptyFirstPassTracesTheSimpleModeRay) {
   type.SetMain(kShadowModeParam, static_cast<int>(DiscLight));
   type.SetMain(kPass1Param, 3);
   type.SetMain(kShadowWidthParam, 1.0f);
   type.SetMain(kShadowLengthParam, 10.0f);
-  auto generator = Generator();
-  ASSERT_EQ(generator->pass1Density, 4);
-  ASSERT_EQ(generator->pass1Count, 0);
-  EXPECT_EQ(Sample(*generator, generator->pass2Count), 0.0f);
-  EXPECT_TRUE(engine().rays.empty());
+  type.SetMain(kJitterAmountParam, 1.0f);
+  for (const std::uint32_t flags : {0u, kParallelLightFlag}) {
+    auto generator = Generator(flags);
+    ASSERT_EQ(generator->pass1Density, 4);
+    ASSERT_EQ(generator->pass1Count, 0);
+    const Point3 lightPoint = flags != 0 ? Point3(0, 0, 0) : desc.position;
+    for (const RayAnswer& answer : {kBlocked, kUnblocked}) {
+      SCOPED_TRACE(testing::Message() << "flags " << flags << ", blocked " << answer.blocked);
+      engine().rays.clear();
+      engine().script = {answer, answer};
+      CrtSeedRand(3);
+      EXPECT_EQ(Sample(*generator, generator->pass2Count), answer.blocked ? 0.0f : 1.0f);
+      EXPECT_EQ(DrawsSince(3), 0);
+      generator->TraceSingleOpaque(sc, packet, lightPoint);
+      ASSERT_EQ(engine().rays.size(), 2u);
+      const TracedRay& centre = engine().rays[0];
+      const TracedRay& simple = engine().rays[1];
+      ExpectNear(centre.ray.origin, simple.ray.origin, "origin");
+      ExpectNear(centre.ray.direction, simple.ray.direction, "direction");
+      EXPECT_NEAR(centre.segmentLength, simple.segmentLength, kNearTolerance);
+      EXPECT_FALSE(centre.filtered);
+    }
+  }
 }
 
 // The five-point pattern: the centre, then the corners, with receiver offsets that follow them.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/crt_rand.h"
+#include "tests/fixtures/point_checks.h"
 #include "tests/fixtures/rand_draws.h"
 #include "tests/fixtures/updated_generator.h"
 
@@ -175,17 +176,46 @@ TEST_F(TransparentSamplingTest, SuppressedSecondPassDividesByTheRaysTraced) {
 }
 
 // A Disc ten times longer than wide whose lattice has no centre point keeps no first-pass sample.
-TEST_F(TransparentSamplingTest, EmptyFirstPassIsFullyLitWithoutARay) {
+// It answers, and colours, as the Simple mode's ray does, unjittered, for a point light and for
+// a parallel one.
+TEST_F(TransparentSamplingTest, EmptyFirstPassTracesTheSimpleModeRay) {
+  struct Case {
+    const char* name;
+    RayAnswer answer;
+    float expected;
+  };
+  const Case cases[] = {
+      {"nothing met", kClear, 1.0f},
+      {"filter", Met(Color(0.5f, 1, 1)), 0.8333333f},
+      {"opaque", Met(Color(0, 0, 0)), 0.0f},
+  };
   type.SetMain(kShadowModeParam, static_cast<int>(DiscLight));
   type.SetMain(kPass1Param, 3);
   type.SetMain(kShadowWidthParam, 1.0f);
   type.SetMain(kShadowLengthParam, 10.0f);
-  auto generator = Generator();
-  ASSERT_EQ(generator->pass1Count, 0);
-  Color colour(0.2f, 0.4f, 0.8f);
-  EXPECT_EQ(Sample(*generator, colour, generator->pass2Count), 1.0f);
-  EXPECT_EQ(colour, Color(0.2f, 0.4f, 0.8f));
-  EXPECT_TRUE(engine().rays.empty());
+  type.SetMain(kJitterAmountParam, 1.0f);
+  for (const std::uint32_t flags : {0u, kParallelLightFlag}) {
+    auto generator = Generator(flags);
+    ASSERT_EQ(generator->pass1Count, 0);
+    const Point3 lightPoint = flags != 0 ? Point3(0, 0, 0) : desc.position;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "flags " << flags << ", " << c.name);
+      engine().rays.clear();
+      engine().script = {c.answer, c.answer};
+      Color colour(0.2f, 0.4f, 0.8f);
+      CrtSeedRand(3);
+      const float area = Sample(*generator, colour, generator->pass2Count);
+      EXPECT_NEAR(area, c.expected, 1e-6f);
+      EXPECT_EQ(DrawsSince(3), 0);
+      Color simpleColour(0.2f, 0.4f, 0.8f);
+      EXPECT_EQ(area, generator->TraceSingleFiltered(sc, packet, lightPoint, simpleColour));
+      EXPECT_EQ(colour, simpleColour);
+      ASSERT_EQ(engine().rays.size(), 2u);
+      EXPECT_EQ(engine().rays[0].filterIn, kWhite);
+      ExpectNear(engine().rays[0].ray.origin, engine().rays[1].ray.origin, "origin");
+      ExpectNear(engine().rays[0].ray.direction, engine().rays[1].ray.direction, "direction");
+    }
+  }
 }
 
 TEST_F(TransparentSamplingTest, JitterAtThresholdDrawsNothing) {
