@@ -30,6 +30,12 @@ CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
   command->add_option("--width", options.width, "Image width, pixels")->capture_default_str();
   command->add_option("--height", options.height, "Image height, pixels")->capture_default_str();
   command->add_option("--threads", options.threads, "Render threads; default: one per core");
+  command
+      ->add_option("--seed", options.seed,
+                   "Seed of the shadows' jitter: the same seed, the same image on any threads")
+      ->capture_default_str();
+  command->add_option("--spp", options.spp, "Camera rays per pixel, stratified over the pixel")
+      ->capture_default_str();
   command->add_option("--mode", options.mode,
                       "Shadow mode of every light: simple, rectangle, disc, box or sphere");
   command->add_option("--query", options.query, "How shaded points ask: sampler or direct")

@@ -27,6 +27,7 @@
 namespace {
 
 constexpr int kLargestSide = 16384;
+constexpr int kMostSamplesPerPixel = 1024;
 // Exit status when a file cannot be written or the module or Embree fails.
 constexpr int kRunFailure = 1;
 
@@ -71,6 +72,10 @@ void CheckOptions(const RenderCommandOptions& options) {
   CheckSide("--width", options.width);
   CheckSide("--height", options.height);
   if (options.threads < 0) throw UsageError("--threads: must be 1 or more");
+  if (options.spp < 1 || options.spp > kMostSamplesPerPixel) {
+    throw UsageError("--spp: " + std::to_string(options.spp) + " is outside the range 1.." +
+                     std::to_string(kMostSamplesPerPixel));
+  }
   if (!options.mode.empty() && !ModeIndex(options.mode))
     throw UsageError("--mode: '" + options.mode + "' is not one of " + ModeList());
   if (options.query != "sampler" && options.query != "direct")
@@ -168,6 +173,8 @@ int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& command)
     options.threads = command.threads > 0
                           ? command.threads
                           : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    options.seed = command.seed;
+    options.samplesPerPixel = command.spp;
     options.directQuery = command.query == "direct";
     options.progress = isatty(STDERR_FILENO) != 0;
 

@@ -15,7 +15,9 @@ struct RenderCommandOptions {
   std::string contactSheet;  // non-empty: the five modes into this file instead of out
   int width = 1280;
   int height = 720;
-  int threads = 0;   // 0: one per core
+  int threads = 0;  // 0: one per core
+  unsigned seed = 0;
+  int spp = 1;       // camera rays per pixel
   std::string mode;  // empty: as the scene says
   std::string query = "sampler";
   std::vector<std::string> settings;  // NAME=VALUE, after the scene's and the mode

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <thread>
 
+#include "host/crt_rand.h"
 #include "render/counting_engine.h"
 #include "render/shade_context.h"
 #include "render/vector_math.h"
@@ -49,6 +51,47 @@ struct PixelSample {
   float attenuation = 1;
 };
 
+// The part of a pixel that one camera ray stands for, in pixels from the image's top-left corner.
+struct PixelCell {
+  float left, top, width, height;
+};
+
+// The grid of cells that n camera rays per pixel fill, columns × rows = n, as square as n allows.
+struct PixelStrata {
+  int columns, rows;
+};
+
+PixelStrata StrataOf(int samples) {
+  int rows = static_cast<int>(std::sqrt(static_cast<double>(samples)));
+  while (samples % rows != 0)
+    --rows;
+  return {samples / rows, rows};
+}
+
+// A 32-bit integer hash with full avalanche, so that neighbouring inputs give unrelated outputs.
+std::uint32_t Mix(std::uint32_t v) {
+  v ^= v >> 16;
+  v *= 0x7feb352du;
+  v ^= v >> 15;
+  v *= 0x846ca68bu;
+  v ^= v >> 16;
+  return v;
+}
+
+// The seed of the platform's random sequence for one tile: the same whichever thread shades it.
+unsigned TileSeed(unsigned seed, int tile) {
+  return Mix(seed ^ Mix(static_cast<std::uint32_t>(tile)));
+}
+
+// Where, in [0, 1), a pixel's sample lies within its cell along one axis: a function of the seed
+// and the pixel alone, so that no thread's order of work shows in the image.
+float CellJitter(unsigned seed, int x, int y, int sample, int axis) {
+  std::uint32_t h = Mix(seed ^ Mix(static_cast<std::uint32_t>(x)));
+  h = Mix(h ^ Mix(static_cast<std::uint32_t>(y)));
+  h = Mix(h ^ static_cast<std::uint32_t>(2 * sample + axis));
+  return static_cast<float>(h >> 8) * 0x1p-24f;
+}
+
 // The vector from p to where the ray (origin, direction) meets the plane through p with unit
 // normal n, at most limit long.
 Point3 FootprintVector(const Point3& p, const Point3& n, const Point3& origin,
@@ -68,6 +111,7 @@ class PixelShader {
   PixelShader(const RenderInputs& inputs, const RenderOptions& options, int samplerBytes)
       : inputs(inputs),
         options(options),
+        strata(StrataOf(options.samplesPerPixel)),
         samplerMemory((samplerBytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)) {
     sc.renderGlobals = &inputs.frame;
   }
@@ -77,6 +121,7 @@ class PixelShader {
   RenderStats stats;
 
  private:
+  PixelSample ShadeCell(const PixelCell& cell, float x, float y, float step);
   PixelSample Trace(const CameraRay& ray, float step, const ViewHit* first);
   SurfacePoint Surface(const ViewHit& hit, const CameraRay& ray, float step) const;
   Color ShadeSurface(const ViewHit& hit, const SurfacePoint& surface, int layer,
@@ -85,27 +130,31 @@ class PixelShader {
 
   const RenderInputs& inputs;
   const RenderOptions& options;
+  const PixelStrata strata;
   PixelShadeContext sc;
   std::vector<std::max_align_t> samplerMemory;
 };
 
 void PixelShader::ShadePixel(int x, int y, RenderedImage& image) {
-  const CameraRay centre =
-      inputs.camera.Ray(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, 1);
-  ViewHit hit;
-  const bool found = inputs.view.Intersect(centre.origin, centre.direction, 0, hit);
+  const float px = static_cast<float>(x), py = static_cast<float>(y);
   PixelSample pixel;
-  if (!found || !inputs.frame.Item(hit.item).Material().supersampled) {
-    pixel = Trace(centre, 1, found ? &hit : nullptr);
+  if (strata.columns * strata.rows == 1) {
+    pixel = ShadeCell(PixelCell{px, py, 1, 1}, px + 0.5f, py + 0.5f, 1);
   } else {
-    constexpr float step = 1.0f / kSupersamples;
-    constexpr float weight = step * step;
+    const float width = 1.0f / static_cast<float>(strata.columns);
+    const float height = 1.0f / static_cast<float>(strata.rows);
+    // The footprint of one ray: the side of a square of the cell's area.
+    const float step = std::sqrt(width * height);
+    const float weight = width * height;
     pixel.attenuation = 0;
-    for (int j = 0; j < kSupersamples; ++j) {
-      for (int i = 0; i < kSupersamples; ++i) {
-        const CameraRay ray = inputs.camera.Ray(static_cast<float>(x) + (i + 0.5f) * step,
-                                                static_cast<float>(y) + (j + 0.5f) * step, step);
-        const PixelSample sample = Trace(ray, step, nullptr);
+    for (int j = 0; j < strata.rows; ++j) {
+      for (int i = 0; i < strata.columns; ++i) {
+        const int index = j * strata.columns + i;
+        const PixelCell cell{px + static_cast<float>(i) * width,
+                             py + static_cast<float>(j) * height, width, height};
+        const PixelSample sample =
+            ShadeCell(cell, cell.left + CellJitter(options.seed, x, y, index, 0) * width,
+                      cell.top + CellJitter(options.seed, x, y, index, 1) * height, step);
         pixel.colour = pixel.colour + sample.colour * weight;
         pixel.attenuation += sample.attenuation * weight;
       }
@@ -114,6 +163,32 @@ void PixelShader::ShadePixel(int x, int y, RenderedImage& image) {
   const std::size_t index = static_cast<std::size_t>(y) * image.width + x;
   image.colour[index] = pixel.colour;
   image.attenuation[index] = pixel.attenuation;
+}
+
+// The ray through (x, y) in the cell, or, where its first surface has a supersampled material,
+// 2×2 rays spread over the cell.
+PixelSample PixelShader::ShadeCell(const PixelCell& cell, float x, float y, float step) {
+  const CameraRay ray = inputs.camera.Ray(x, y, step);
+  ViewHit hit;
+  const bool found = inputs.view.Intersect(ray.origin, ray.direction, 0, hit);
+  if (!found || !inputs.frame.Item(hit.item).Material().supersampled)
+    return Trace(ray, step, found ? &hit : nullptr);
+
+  constexpr float share = 1.0f / kSupersamples;
+  constexpr float weight = share * share;
+  const float subStep = step * share;
+  PixelSample pixel;
+  pixel.attenuation = 0;
+  for (int j = 0; j < kSupersamples; ++j) {
+    for (int i = 0; i < kSupersamples; ++i) {
+      const CameraRay sub = inputs.camera.Ray(cell.left + (i + 0.5f) * share * cell.width,
+                                              cell.top + (j + 0.5f) * share * cell.height, subStep);
+      const PixelSample sample = Trace(sub, subStep, nullptr);
+      pixel.colour = pixel.colour + sample.colour * weight;
+      pixel.attenuation += sample.attenuation * weight;
+    }
+  }
+  return pixel;
 }
 
 // The surfaces along the ray, nearest first, each seen through the filters of those before.
@@ -239,6 +314,7 @@ RenderedImage RenderFrame(const RenderInputs& inputs, const RenderOptions& optio
   auto work = [&](int index) {
     PixelShader shader(inputs, options, samplerBytes);
     for (int tile = next++; tile < tiles; tile = next++) {
+      CrtSeedRand(TileSeed(options.seed, tile));
       const int x0 = (tile % columns) * kTileSize;
       const int y0 = (tile / columns) * kTileSize;
       for (int y = y0; y < std::min(y0 + kTileSize, image.height); ++y) {

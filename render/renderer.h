@@ -1,6 +1,7 @@
-// Renders a frame: tiles spread over threads; per pixel the camera ray, Lambert shading of each
-// surface it meets with every light's colour and shadow, continued through transparent surfaces,
-// and supersampled on supersampled materials.
+// Renders a frame: tiles spread over threads, each tile starting the platform's random sequence
+// afresh from the seed and its index; per pixel one or more camera rays, Lambert shading of each
+// surface they meet with every light's colour and shadow, continued through transparent
+// surfaces, and supersampled on supersampled materials.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,8 @@ struct RenderOptions {
   int width = 1280;
   int height = 720;
   int threads = 1;
+  unsigned seed = 0;         // of the shadows' jitter and the camera rays within a pixel
+  int samplesPerPixel = 1;   // camera rays per pixel, stratified; 1: through the pixel's centre
   bool directQuery = false;  // ShadowQuery instead of a sampler per shaded point
   bool progress = false;     // a percentage and the time left on stderr
 };
