@@ -3,7 +3,10 @@
 // answers with them bit for bit.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "render/plugin_module.h"
+#include "tests/fixtures/sha256.h"
 #include "tests/fixtures/shadow_answers.h"
 #include "tracer/triangle_engine.h"
 
@@ -20,6 +23,17 @@ TEST(ShadowAnswersTest, TheFixedSceneIsAnsweredAlikeOnEveryThreadAndWritten) {
   // A new thread's rand starts where this one's did.
   EXPECT_EQ(ComputeShadowAnswers(module.LibClassDesc(0), NewTriangleEngine).lines, answers.lines);
   ASSERT_TRUE(WriteShadowAnswers(AREASHADOWS_ANSWERS, answers.lines)) << AREASHADOWS_ANSWERS;
+}
+
+// The digest of the answers file as written above: a change of any answer's bits is seen here
+// and has to be made on purpose, with a new digest.
+TEST(ShadowAnswersTest, TheAnswersKeepTheirBits) {
+  PluginModule module(AREASHADOWS_MODULE);
+  std::string file;
+  for (const std::string& line :
+       ComputeShadowAnswers(module.LibClassDesc(0), NewTriangleEngine).lines)
+    file += line + '\n';
+  EXPECT_EQ(Sha256Hex(file), "8a3060787967a0cbfa8c8ffa722234bf884fdbc1dd8a81d9dba2d377e5d43560");
 }
 
 // The Embree engine meets the same faces: the scene's one tinted pane leaves no product whose
