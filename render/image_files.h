@@ -1,5 +1,4 @@
-// The renderer's output files. Each is written under a temporary name beside its place and then
-// renamed into it, so that a failed run leaves no half-written file.
+// The renderer's images as output files, written together by WriteOutputs.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +6,7 @@
 #include <vector>
 
 #include "host/color.h"
+#include "render/output_files.h"
 
 // 8-bit sRGB pixels, three bytes each, row by row from the top.
 struct SrgbImage {
@@ -17,7 +17,9 @@ struct SrgbImage {
 // Linear colours, clamped to 0..1, in sRGB's encoding.
 SrgbImage ToSrgb(int width, int height, const std::vector<Color>& linear);
 
-// Throw std::runtime_error, naming the file, when it cannot be written.
-void WritePng(const std::string& path, const SrgbImage& image);
-// A one-channel float image (Pf), rows from the top as given.
-void WritePfm(const std::string& path, int width, int height, const std::vector<float>& values);
+// The image as a PNG file at path. The image must outlive the output.
+OutputFile PngFile(const std::string& path, const SrgbImage& image);
+// A one-channel float image (Pf), rows from the top as given. The values must outlive the
+// output.
+OutputFile PfmFile(const std::string& path, int width, int height,
+                   const std::vector<float>& values);

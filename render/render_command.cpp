@@ -142,7 +142,9 @@ void RenderContactSheet(ClassDesc2& classDesc, const EmbreeDevice& device, const
     std::cout << "areashadows: " << sceneName << ", " << kModeNames[mode] << ": "
               << Figures(options, result) << std::endl;
   }
-  WritePng(command.contactSheet, ContactSheet(images, labels));
+  const SrgbImage sheet = ContactSheet(images, labels);
+  const OutputFile outputs[] = {PngFile(command.contactSheet, sheet)};
+  WriteOutputs(outputs);
   std::cout << "areashadows: wrote the five modes to " << command.contactSheet << std::endl;
 }
 
@@ -152,11 +154,13 @@ void RenderOneImage(ClassDesc2& classDesc, const EmbreeDevice& device, const Sce
   ShadowOverrides overrides{std::nullopt, command.settings};
   if (!command.mode.empty()) overrides.mode = ModeIndex(command.mode);
   const RenderResult result = RenderScene(classDesc, device, scene, sceneName, overrides, options);
-  WritePng(command.out, ToSrgb(result.image.width, result.image.height, result.image.colour));
+  const SrgbImage picture = ToSrgb(result.image.width, result.image.height, result.image.colour);
+  std::vector<OutputFile> outputs = {PngFile(command.out, picture)};
   if (!command.attenuation.empty()) {
-    WritePfm(command.attenuation, result.image.width, result.image.height,
-             result.image.attenuation);
+    outputs.push_back(PfmFile(command.attenuation, result.image.width, result.image.height,
+                              result.image.attenuation));
   }
+  WriteOutputs(outputs);
   std::cout << "areashadows: " << sceneName << " -> " << command.out
             << (command.attenuation.empty() ? "" : " and " + command.attenuation) << ": "
             << Figures(options, result) << std::endl;
