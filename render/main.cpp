@@ -37,7 +37,8 @@ CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
   command->add_option("--spp", options.spp, "Camera rays per pixel, stratified over the pixel")
       ->capture_default_str();
   command->add_option("--mode", options.mode,
-                      "Shadow mode of every light: simple, rectangle, disc, box or sphere");
+                      "Shadow mode of every light: simple, rectangle, disc, box or sphere, or "
+                      "its number");
   command->add_option("--query", options.query, "How shaded points ask: sampler or direct")
       ->capture_default_str();
   command->add_option("--set", options.settings, "Set a shadow parameter of every light")
@@ -80,8 +81,10 @@ int main(int argc, char** argv) {
   app.footer(parameters);
 
   std::vector<std::string> settings;
+  std::string patternsMode;
   CLI::App* patterns = app.add_subcommand(
       "patterns", "Print the sample set of a light's generator as one line of JSON");
+  patterns->add_option("--mode", patternsMode, "Shadow mode, by name or number (shadow_Mode)");
   patterns->add_option("--set", settings, "Set a parameter before the update (repeatable)")
       ->type_name("NAME=VALUE");
   patterns->footer(parameters);
@@ -94,7 +97,10 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     return app.exit(error) == 0 ? 0 : kUsageError;
   }
-  if (*patterns) return RunPatternsCommand(*classDesc, settings);
+  if (*patterns) {
+    if (!patternsMode.empty()) settings.insert(settings.begin(), "shadow_Mode=" + patternsMode);
+    return RunPatternsCommand(*classDesc, settings);
+  }
   if (*renderCommand) return RunRenderCommand(*classDesc, render);
   return 0;
 }

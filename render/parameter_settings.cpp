@@ -35,6 +35,26 @@ std::optional<Color> ParseColor(std::string_view text) {
   return Color(*r, *g, *b);
 }
 
+// The combo box whose items the descriptor does not list is the mode list, which its rollout
+// fills from shadowModeNames.
+bool IsModeList(const ParamDef& def) {
+  return def.control.kind == TYPE_INT_COMBOBOX && def.control.itemCount == 0;
+}
+
+// An integer, a mode by name, or a boolean as true or false, as def takes it.
+std::optional<int> ParseInteger(const ParamDef& def, std::string_view text) {
+  if (IsModeList(def)) {
+    for (std::size_t i = 0; i < kModeNames.size(); ++i) {
+      if (text == kModeNames[i]) return static_cast<int>(i);
+    }
+  }
+  if (def.type == TYPE_BOOL) {
+    if (text == "true") return 1;
+    if (text == "false") return 0;
+  }
+  return ParseNumber<int>(text);
+}
+
 bool Within(double value, const std::optional<ValueRange>& range) {
   return !range || (value >= range->low && value <= range->high);
 }
@@ -43,6 +63,8 @@ bool Within(double value, const std::optional<ValueRange>& range) {
 std::string MalformedMessage(const ParamDef& def, std::string_view value) {
   std::string message = std::string(def.internalName) + ": '" + std::string(value) +
                         "' is not a valid " + TypeName(def.type) + " value";
+  if (IsModeList(def)) return message + "; one of " + ModeNameList() + " or their numbers 0..4";
+  if (def.type == TYPE_BOOL) return message + "; 0, 1, true or false";
   if (const std::optional<ValueRange> range = AllowedRange(def)) {
     return message + "; range " + RangeText(*range);
   }
@@ -60,7 +82,7 @@ std::optional<std::string> SetParsed(IParamBlock2& block, const ParamDef& def,
   switch (def.type) {
     case TYPE_INT:
     case TYPE_BOOL: {
-      const std::optional<int> parsed = ParseNumber<int>(value);
+      const std::optional<int> parsed = ParseInteger(def, value);
       if (!parsed) return MalformedMessage(def, value);
       if (!Within(*parsed, AllowedRange(def))) return OutOfRangeMessage(def, value);
       block.SetValue(def.id, 0, *parsed);
@@ -86,6 +108,22 @@ std::optional<std::string> SetParsed(IParamBlock2& block, const ParamDef& def,
 
 }  // namespace
 
+std::string ModeNameList() {
+  std::string list;
+  for (const char* name : kModeNames)
+    list += (list.empty() ? "" : ", ") + std::string(name);
+  return list;
+}
+
+std::optional<int> ParseMode(std::string_view text) {
+  for (std::size_t i = 0; i < kModeNames.size(); ++i) {
+    if (text == kModeNames[i]) return static_cast<int>(i);
+  }
+  const std::optional<int> number = ParseNumber<int>(text);
+  if (number && *number >= 0 && *number < static_cast<int>(kModeNames.size())) return number;
+  return std::nullopt;
+}
+
 std::optional<NamedParam> FindParameter(const ClassDesc2& classDesc, std::string_view name) {
   const std::string key(name);
   for (int i = 0; i < classDesc.NumParamBlockDescs(); ++i) {
@@ -100,10 +138,9 @@ std::optional<ValueRange> AllowedRange(const ParamDef& def) {
   if (def.hasRange) return ValueRange{def.rangeLow, def.rangeHigh};
   if (def.type == TYPE_BOOL) return ValueRange{0, 1};
   if (def.control.kind == TYPE_INT_COMBOBOX) {
-    // A combo box gives its items' indices. The one whose items the descriptor does not list
-    // is the mode list, which its rollout fills from shadowModeNames.
-    const int items = def.control.itemCount > 0 ? def.control.itemCount
-                                                : static_cast<int>(shadowModeNames.size());
+    // A combo box gives its items' indices.
+    const int items =
+        IsModeList(def) ? static_cast<int>(shadowModeNames.size()) : def.control.itemCount;
     return ValueRange{0, static_cast<double>(items - 1)};
   }
   return std::nullopt;

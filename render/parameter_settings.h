@@ -3,6 +3,7 @@
 // class descriptor lists.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,14 @@
 #include "host/class_desc.h"
 #include "host/param_block.h"
 #include "host/references.h"
+
+// The shadow modes as users name them, in shadow_Mode order.
+inline constexpr std::array<const char*, 5> kModeNames = {"simple", "rectangle", "disc", "box",
+                                                          "sphere"};
+// "simple, rectangle, disc, box, sphere"
+std::string ModeNameList();
+// The shadow mode that text gives, by name or by number, or nothing.
+std::optional<int> ParseMode(std::string_view text);
 
 // A parameter found by internal name: the descriptor of its block and its definition.
 struct NamedParam {
@@ -35,8 +44,9 @@ std::string DefaultText(const ParamDef& def);    // "0.5", "0.1,0.1,0.1"
 // Every internal name of the class, comma separated, block by block in definition order.
 std::string KnownNames(const ClassDesc2& classDesc);
 
-// Sets one parameter of shadowType from "NAME=VALUE": integers and booleans as integers, floats
-// and distances in decimal, a colour as "r,g,b", each within AllowedRange. On failure nothing
+// Sets one parameter of shadowType from "NAME=VALUE": integers in decimal, the mode by name or
+// number, booleans as 0, 1, true or false, floats and distances in decimal, a colour as "r,g,b",
+// each within AllowedRange. On failure nothing
 // is set and the answer is a one-line message that names the parameter and its range, or that
 // lists the known names.
 std::optional<std::string> ApplySetting(const ClassDesc2& classDesc, Animatable& shadowType,

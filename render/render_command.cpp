@@ -17,6 +17,7 @@
 #include "render/default_scene.h"
 #include "render/frame.h"
 #include "render/image_files.h"
+#include "render/parameter_settings.h"
 #include "render/patterns_command.h"
 #include "render/render_lights.h"
 #include "render/renderer.h"
@@ -36,20 +37,6 @@ struct RenderResult {
   RenderStats stats;
   double seconds = 0;
 };
-
-std::string ModeList() {
-  std::string list;
-  for (const char* name : kModeNames)
-    list += (list.empty() ? "" : ", ") + std::string(name);
-  return list;
-}
-
-std::optional<int> ModeIndex(const std::string& name) {
-  for (int i = 0; i < static_cast<int>(std::size(kModeNames)); ++i) {
-    if (name == kModeNames[i]) return i;
-  }
-  return std::nullopt;
-}
 
 void CheckSide(const char* option, int value) {
   if (value < 1 || value > kLargestSide) {
@@ -76,8 +63,10 @@ void CheckOptions(const RenderCommandOptions& options) {
     throw UsageError("--spp: " + std::to_string(options.spp) + " is outside the range 1.." +
                      std::to_string(kMostSamplesPerPixel));
   }
-  if (!options.mode.empty() && !ModeIndex(options.mode))
-    throw UsageError("--mode: '" + options.mode + "' is not one of " + ModeList());
+  if (!options.mode.empty() && !ParseMode(options.mode)) {
+    throw UsageError("--mode: '" + options.mode + "' is not one of " + ModeNameList() +
+                     " or their numbers 0..4");
+  }
   if (options.query != "sampler" && options.query != "direct")
     throw UsageError("--query: '" + options.query + "' is not one of sampler, direct");
   CheckOutput("--out", options.out);
@@ -152,7 +141,7 @@ void RenderOneImage(ClassDesc2& classDesc, const EmbreeDevice& device, const Sce
                     const std::string& sceneName, const RenderCommandOptions& command,
                     const RenderOptions& options) {
   ShadowOverrides overrides{std::nullopt, command.settings};
-  if (!command.mode.empty()) overrides.mode = ModeIndex(command.mode);
+  if (!command.mode.empty()) overrides.mode = ParseMode(command.mode);
   const RenderResult result = RenderScene(classDesc, device, scene, sceneName, overrides, options);
   const SrgbImage picture = ToSrgb(result.image.width, result.image.height, result.image.colour);
   std::vector<OutputFile> outputs = {PngFile(command.out, picture)};

@@ -65,6 +65,3 @@ class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-// Mode names as --mode takes them, in shadow_Mode order.
-inline constexpr const char* kModeNames[] = {"simple", "rectangle", "disc", "box", "sphere"};

@@ -159,17 +159,19 @@ SceneCamera ReadCamera(const Field& field) {
 }
 
 // A shadow parameter's value as the text that --set takes: integers, decimals, true or false as
-// 1 or 0, and a colour as r,g,b. Whether it suits the parameter is the shadow type's to say.
+// 1 or 0, a colour as r,g,b, and a string (a mode's name) as it is. Whether it suits the
+// parameter is the shadow type's to say.
 std::string SettingValue(const Field& field) {
   const json& value = field.value;
   if (value.is_boolean()) return value.get<bool>() ? "1" : "0";
+  if (value.is_string()) return value.get<std::string>();
   if (value.is_number_integer()) return std::to_string(value.get<long long>());
   if (value.is_number()) return ShortestText(field.Number());
   if (value.is_array() && value.size() == 3) {
     return ShortestText(field.At(0).Number()) + "," + ShortestText(field.At(1).Number()) + "," +
            ShortestText(field.At(2).Number());
   }
-  field.Fail("must be a number, true or false, or an array of three numbers");
+  field.Fail("must be a number, true or false, a mode's name, or an array of three numbers");
 }
 
 std::vector<std::string> ReadShadow(const Field& field) {

@@ -91,6 +91,11 @@ TEST(PatternsCommandTest, SettingsReachTheGenerator) {
       {"--set pass1=3 --set shadow_Mode=3", 3, 3, 5, 27, 98},
       // Disc: densities 2 and 5 become 3 and 7; the unit circle keeps 5 of 3 x 3 and 32 of 8 x 8.
       {"--set shadow_Mode=2", 2, 3, 7, 5, 32},
+      // The mode by name, in --set and --mode, and --mode before the settings.
+      {"--set shadow_Mode=disc", 2, 3, 7, 5, 32},
+      {"--mode box --set pass1=3", 3, 3, 5, 27, 98},
+      {"--mode 3 --set pass1=3", 3, 3, 5, 27, 98},
+      {"--mode disc --set shadow_Mode=rectangle", 1, 2, 5, 5, 32},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings);
@@ -130,8 +135,11 @@ TEST(PatternsCommandTest, FloatsReadBackBitExactFromTheirShortestText) {
   }
 }
 
-TEST(PatternsCommandTest, AcceptsAColourAsThreeChannels) {
-  EXPECT_FALSE(Patterns("--set aa_threshold=0.2,0.3,0.4").is_discarded());
+TEST(PatternsCommandTest, AcceptsAColourAsThreeChannelsAndBooleansAsWords) {
+  for (const char* settings : {"--set aa_threshold=0.2,0.3,0.4", "--set twoSidedShadows=true",
+                               "--set skip_coplanar=false --set shadow_Transparent=1"}) {
+    EXPECT_FALSE(Patterns(settings).is_discarded()) << settings;
+  }
 }
 
 TEST(PatternsCommandTest, RefusesBadSettingsWithOneLineNamingTheParameter) {
@@ -150,6 +158,10 @@ TEST(PatternsCommandTest, RefusesBadSettingsWithOneLineNamingTheParameter) {
       {"--set blur=nan", {"blur", "0..9999999"}},
       {"--set twoSidedShadows=2", {"twoSidedShadows", "0..1"}},
       {"--set shadow_Mode=5", {"shadow_Mode", "0..4"}},
+      {"--set shadow_Mode=Disc", {"shadow_Mode", "simple, rectangle, disc, box, sphere"}},
+      {"--mode lamp", {"shadow_Mode", "'lamp'", "simple, rectangle"}},
+      {"--set twoSidedShadows=yes", {"twoSidedShadows", "0, 1, true or false"}},
+      {"--set pass1=true", {"pass1", "1..15"}},
       {"--set aa_threshold=0.2,0.3", {"aa_threshold", "r,g,b"}},
   };
   for (const Case& c : cases) {

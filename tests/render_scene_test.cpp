@@ -294,6 +294,26 @@ TEST(DefaultSceneQueryTest, WithoutJitterThePictureIsTheSameForAnyWorkerCount) {
   EXPECT_EQ(ReadText(folder / "1.png"), ReadText(folder / "4.png"));
 }
 
+// A mode by name or number, on the command line or in the scene file, is the same mode.
+TEST(DefaultSceneModeTest, TakesTheModeByNameOrNumberEverywhere) {
+  const RenderFolder folder;
+  json scene = json::parse(ReadText(DEFAULT_SCENE_JSON));
+  scene["lights"][0]["shadow"]["shadow_Mode"] = "disc";
+  WriteText(folder / "disc.json", scene.dump());
+  const std::string size = " --width 48 --height 27 --threads 2 --out ";
+  const char* const ways[] = {"render --mode disc", "render --mode 2",
+                              "render --set shadow_Mode=disc", "render disc.json"};
+  for (int i = 0; i < 4; ++i) {
+    const ProgramRun run = folder.Run(ways[i] + size + std::to_string(i) + ".png");
+    ASSERT_EQ(run.status, 0) << ways[i] << ": " << run.err;
+  }
+  for (int i = 1; i < 4; ++i)
+    EXPECT_EQ(ReadText(folder / "0.png"), ReadText(folder / (std::to_string(i) + ".png")))
+        << ways[i];
+  ASSERT_EQ(folder.Run("render --mode 1" + size + "rectangle.png").status, 0);
+  EXPECT_NE(ReadText(folder / "0.png"), ReadText(folder / "rectangle.png"));
+}
+
 TEST(ContactSheetTest, HoldsTheFiveModesThreeToARow) {
   const RenderFolder folder;
   const ProgramRun run =
