@@ -1,6 +1,6 @@
-// The default scene's pictures keep their bits: each mode rendered on one thread, its PNG's
-// decoded bytes and its attenuation image's floats, against committed digests. A change of any
-// pixel is seen here and has to be made on purpose, with new digests.
+// The default scene's pictures keep their bits: each mode rendered on one thread with the default
+// seed, its PNG's decoded bytes and its attenuation image's floats, against committed digests. A
+// change of any pixel is seen here and has to be made on purpose, with new digests.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -57,14 +57,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ModeDigests{"simple", "b8cc8505e5ce1e88a4a45f59e59d5622ffb46855222bb83b2fde0b342ce56a8c",
                     "eec4ab45555eb6fd433d5617bce864ed6a6bdb8ff6e2c9ea5e72e5cce4772253"},
-        ModeDigests{"rectangle", "142827dd76d24394afb5087d089bcc5f1f933785e21bfb6b51cac2cd66a33f43",
-                    "adb83e6c45c2edce62ebb2a20c38fe44eb1445e9cea39b3671e239b61e742918"},
-        ModeDigests{"disc", "7f44a4f09c5f595c5f527745ac8b5a1080a733c16d2ecbc9f8679d6c33f22706",
-                    "77adc7a1aab1cbde7ef78b3768d2439cc642855da557ae6d919093b8da7646d3"},
-        ModeDigests{"box", "db44beb6987d9f8a3a587282b48098d90ecdef2df742eb6c278a558674c78853",
-                    "2b845e944464da47b2dc299518411616a16e2c00d14805b73aa7e336e22c1af1"},
-        ModeDigests{"sphere", "9476d8002dad12adf2255667ec4f44d10387f990efad7494a609b68add61e310",
-                    "31a29f3fe20aeabda2c65a532d65a3efaa14ca9fe8bb522657867550e57ac1ee"}),
+        ModeDigests{"rectangle", "8abdd3b1627e73fbcb58d80dd8b8f3d9b6a383408e76ac5e82a0d739be9cdde8",
+                    "2e9b2524fbda32308dd135eaab7b566d813dc9ac3cbafd4efa87856c03824b70"},
+        ModeDigests{"disc", "83deddef20d3b67fbf8d8b444883c8000a3bc0907eae78fe3b23af7e54aeed6b",
+                    "8c2fb625d35489ac3776370bcb48151a464c2479413a3a42c6260d740e313159"},
+        ModeDigests{"box", "f60877f4c9c713825c7f80e51181d6bf765f7cc4d8523b39fa16db1ba396da16",
+                    "5a1387eef2c2a04b0675e8e2fb9e04ab519dc5bf82c94729bc09475406df56f7"},
+        ModeDigests{"sphere", "188f228cccfb8fd6d84fa3692bf8ee8156adf3ee75ba2b87c1d1db0c64abed60",
+                    "dd699e4efcadb9393a1d194014e733ed17a5a22b81303222ed2465e890c209bb"}),
     [](const testing::TestParamInfo<ModeDigests>& info) { return std::string(info.param.mode); });
 
 }  // namespace
