@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 WINDOWS_BUILD_DIR ?= build-windows
 
-.PHONY: deps configure build test bench clean
+.PHONY: deps configure build test bench fuzz clean
 
 deps:
 	scripts/install-deps
@@ -24,6 +24,14 @@ test: build windows-configure
 
 bench: build
 	$(BUILD_DIR)/bin/update_bench
+
+# The parsers' fuzz targets under AddressSanitizer and UndefinedBehaviorSanitizer, FUZZ_SECONDS
+# each, side by side; a finding fails with the input in $(FUZZ_BUILD_DIR)/findings.
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	scripts/install-deps clang libclang-rt-dev
+	scripts/fuzz $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
 # Renders the embedded default scene to areashadows.png and says what it did.
 .PHONY: render contact-sheet
@@ -53,4 +61,4 @@ screenshot: windows-configure
 	scripts/screenshot $(WINDOWS_BUILD_DIR) docs/rollouts.png
 
 clean:
-	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR) $(FUZZ_BUILD_DIR)

@@ -1,0 +1,69 @@
+// The parameter-value parser on any NAME=VALUE, with the module's own class and shadow type:
+// the value is set within its range or refused with a message, never a crash or an exception,
+// and a value that was set reads back finite and within the range.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "render/host_objects.h"
+#include "render/parameter_settings.h"
+#include "render/plugin_module.h"
+#include "tests/fuzz/finding_checks.h"
+
+namespace {
+
+// The module beside the target and one shadow type of it, which every input sets anew.
+struct LoadedModule {
+  PluginModule module{DefaultModulePath()};
+  ClassDesc2& classDesc = *module.AreaShadowClassDesc();
+  ShadowTypePtr shadowType{classDesc.CreateShadowType(0)};
+};
+
+LoadedModule& Module() {
+  static LoadedModule loaded;
+  return loaded;
+}
+
+void CheckStoredValue(IParamBlock2& block, const ParamDef& def) {
+  const std::optional<ValueRange> range = AllowedRange(def);
+  Interval valid;
+  double value = 0;
+  if (def.type == TYPE_RGBA) {
+    Color colour;
+    block.GetValue(def.id, 0, colour, valid);
+    if (!std::isfinite(colour.r) || !std::isfinite(colour.g) || !std::isfinite(colour.b))
+      Finding("a colour was set that is not finite");
+    return;
+  }
+  if (def.type == TYPE_FLOAT || def.type == TYPE_WORLD) {
+    float number = 0;
+    block.GetValue(def.id, 0, number, valid);
+    value = number;
+  } else {
+    int number = 0;
+    block.GetValue(def.id, 0, number, valid);
+    value = number;
+  }
+  if (!std::isfinite(value) || (range && (value < range->low || value > range->high)))
+    Finding("a value was set outside the parameter's range");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Module();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  LoadedModule& loaded = Module();
+  const std::string_view setting(reinterpret_cast<const char*>(data), size);
+  if (ApplySetting(loaded.classDesc, *loaded.shadowType, setting)) return 0;
+  const std::optional<NamedParam> param =
+      FindParameter(loaded.classDesc, setting.substr(0, setting.find('=')));
+  if (!param) Finding("a setting was taken whose name is unknown");
+  CheckStoredValue(*loaded.shadowType->ParamBlockById(param->blockDesc->Block().id), *param->def);
+  return 0;
+}
