@@ -1,16 +1,10 @@
-// The rays of the area sampling: from a jittered sample point on the light shape to a receiving
-// point spread around the shaded point, stopping rayBias short of it.
+// The rays of the area sampling, one at a time: from a jittered sample point on the light shape
+// to a receiving point spread around the shaded point, stopping rayBias short of it. This is the
+// readable construction; the sampling builds its pattern's rays in batches (area_ray_batch.h),
+// which give these bits.
 #include "host/crt_rand.h"
+#include "shadowgen/jitter_constants.h"
 #include "shadowgen/vantor_shadow_gen.h"
-
-namespace {
-
-// At or below this jitter amount there is no jitter.
-constexpr float kJitterThreshold = 0.001f;
-// The single-precision value nearest to 1/32767, the scale of one draw of rand.
-constexpr float kRandScale = 3.0518509e-5f;
-
-}  // namespace
 
 VantorShadowGen::Receiver VantorShadowGen::FetchReceiver(ShadeContext& sc) const {
   Receiver receiver;

@@ -1,5 +1,6 @@
 // Opaque area sampling in two passes. The first pass decides: all rays unblocked is fully lit,
 // all blocked fully shadowed, and only a disagreement (the penumbra) costs the second pass.
+#include "shadowgen/area_ray_batch.h"
 #include "shadowgen/vantor_shadow_gen.h"
 
 float VantorShadowGen::SampleOpaqueArea(ShadeContext& sc, ISectPacket& packet,
@@ -15,32 +16,29 @@ float VantorShadowGen::SampleOpaqueArea(ShadeContext& sc, ISectPacket& packet,
   }
 
   // 1. First pass: every sample is traced; the first one's result is the reference.
+  const AreaRaySetup setup = PrepareAreaRays(*this, receiver);
   int unblocked = 0;
   bool referenceBlocked = false;
   bool mixed = false;
-  for (int i = 0; i < pass1Count; ++i) {
-    const Point3 jitter = JitterOffset(pass1Density);
-    const engineShadowRay ray =
-        BuildAreaRay(packet, receiver, pass1Points[i], jitter, pass1SpreadU[i], pass1SpreadV[i]);
-    const bool blocked = engine.TraceShadowRay(ray, sc, packet, 1) != 0;
-    if (!blocked) ++unblocked;
-    if (i == 0) {
-      referenceBlocked = blocked;
-    } else if (blocked != referenceBlocked) {
-      mixed = true;
-    }
-  }
+  ForEachAreaRay(setup, FirstAreaPass(*this), pass1Count, packet,
+                 [&](int i, const engineShadowRay& ray) {
+                   const bool blocked = engine.TraceShadowRay(ray, sc, packet, 1) != 0;
+                   if (!blocked) ++unblocked;
+                   if (i == 0) {
+                     referenceBlocked = blocked;
+                   } else if (blocked != referenceBlocked) {
+                     mixed = true;
+                   }
+                 });
   if (!mixed) return unblocked > 0 ? 1.0f : 0.0f;
 
   // 2. Penumbra: the second pass, unless the caller suppressed it.
   int traced = pass1Count;
-  for (int j = 0; j < secondPassCount; ++j) {
-    const Point3 jitter = SecondPassJitter();
-    const engineShadowRay ray =
-        BuildAreaRay(packet, receiver, pass2Points[j], jitter, pass2SpreadU[j], pass2SpreadV[j]);
-    if (!engine.TraceShadowRay(ray, sc, packet, 1)) ++unblocked;
-    ++traced;
-  }
+  ForEachAreaRay(setup, SecondAreaPass(*this), secondPassCount, packet,
+                 [&](int, const engineShadowRay& ray) {
+                   if (!engine.TraceShadowRay(ray, sc, packet, 1)) ++unblocked;
+                   ++traced;
+                 });
 
   // 3. The unblocked fraction of the rays actually traced: after a full second pass that is
   // sampleCount, after a suppressed one the first pass alone.

@@ -8,6 +8,7 @@
 
 #include "host/crt_rand.h"
 #include "shadowgen/area_shadow_params.h"
+#include "shadowgen/jitter_constants.h"
 #include "shadowgen/vantor_shadow_gen.h"
 
 namespace {
@@ -18,10 +19,6 @@ constexpr float kGridEnd = 1.01f;
 // first-pass position.
 constexpr float kPlanarDuplicateTolerance = 0.005f;
 constexpr float kVolumeDuplicateTolerance = 0.01f;
-// At or below this jitter amount there is no jitter.
-constexpr float kJitterThreshold = 0.001f;
-// The single-precision value nearest to 1/32767, the scale of one draw of rand.
-constexpr float kRandScale = 3.0518509e-5f;
 
 struct UnitPoint {
   float x, y, z, spreadFactor;

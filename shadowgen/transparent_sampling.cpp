@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "shadowgen/area_ray_batch.h"
 #include "shadowgen/vantor_shadow_gen.h"
 
 namespace {
@@ -75,19 +76,18 @@ float VantorShadowGen::SampleTransparentArea(ShadeContext& sc, ISectPacket& pack
   Color sums(0.0f, 0.0f, 0.0f);
   ColorRange range;
   int obstructed = 0;
-  for (int i = 0; i < pass1Count; ++i) {
-    const Point3 jitter = JitterOffset(pass1Density);
-    const engineShadowRay ray =
-        BuildAreaRay(packet, receiver, pass1Points[i], jitter, pass1SpreadU[i], pass1SpreadV[i]);
-    Color trace = kWhite;
-    if (engine.TraceShadowRayFiltered(ray, trace, sc, packet, 1)) {
-      ++obstructed;
-    } else {
-      trace = kWhite;
-    }
-    Accumulate(sums, trace);
-    range.Add(trace);
-  }
+  const AreaRaySetup setup = PrepareAreaRays(*this, receiver);
+  ForEachAreaRay(setup, FirstAreaPass(*this), pass1Count, packet,
+                 [&](int, const engineShadowRay& ray) {
+                   Color trace = kWhite;
+                   if (engine.TraceShadowRayFiltered(ray, trace, sc, packet, 1)) {
+                     ++obstructed;
+                   } else {
+                     trace = kWhite;
+                   }
+                   Accumulate(sums, trace);
+                   range.Add(trace);
+                 });
   if (obstructed == 0) return 1.0f;
 
   // 2. The first pass decides when every ray met something and their colours agree within the
@@ -95,14 +95,14 @@ float VantorShadowGen::SampleTransparentArea(ShadeContext& sc, ISectPacket& pack
   const bool agreed = obstructed == pass1Count && (pass1Count < 2 || !range.Exceeds(aaThreshold));
   int traced = pass1Count;
   if (!agreed) {
-    for (int j = 0; j < secondPassCount; ++j) {
-      const Point3 jitter = SecondPassJitter();
-      const engineShadowRay ray =
-          BuildAreaRay(packet, receiver, pass2Points[j], jitter, pass2SpreadU[j], pass2SpreadV[j]);
-      Color trace = colour;
-      Accumulate(sums, engine.TraceShadowRayFiltered(ray, trace, sc, packet, 1) ? trace : kWhite);
-      ++traced;
-    }
+    ForEachAreaRay(setup, SecondAreaPass(*this), secondPassCount, packet,
+                   [&](int, const engineShadowRay& ray) {
+                     Color trace = colour;
+                     Accumulate(sums, engine.TraceShadowRayFiltered(ray, trace, sc, packet, 1)
+                                          ? trace
+                                          : kWhite);
+                     ++traced;
+                   });
   }
 
   // 3. Mean over the rays actually traced, and its grey level.

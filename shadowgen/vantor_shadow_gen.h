@@ -88,6 +88,23 @@ class VantorShadowGen : public AreaShadowGenerator {
   // is off.
   Point3 JitterOffset(int level) const;
 
+  // The area rays one at a time: the readable construction, which the batches of the sampling
+  // (area_ray_batch.h) follow to the bit.
+  //
+  // What an area query asks of its shading context, once: the shaded point P (camera space)
+  // and in light space, and the two receiver directions.
+  struct Receiver {
+    Point3 point, lightSpacePoint, directionU, directionV;
+  };
+  Receiver FetchReceiver(ShadeContext& sc) const;
+  // The ray from sample point p + jitter toward the receiving point offset by (u, v), stored
+  // in the packet.
+  engineShadowRay BuildAreaRay(ISectPacket& packet, const Receiver& receiver, const Point3& p,
+                               const Point3& jitter, float u, float v) const;
+  // The second pass's jitter: JitterOffset's distribution in its own order of operations, at
+  // the first pass's level for a parallel light.
+  Point3 SecondPassJitter() const;
+
   // The shadow type that created the generator (not owned).
   VantorShadowTypeState* shadowType;
 
@@ -134,27 +151,13 @@ class VantorShadowGen : public AreaShadowGenerator {
   LightRenderDesc* lightDesc;  // the light's render description (not owned)
 
  private:
-  // What an area query asks of its shading context, once: the shaded point P (camera space)
-  // and in light space, and the two receiver directions.
-  struct Receiver {
-    Point3 point, lightSpacePoint, directionU, directionV;
-  };
-
   // Sets the packet's fields that stay the same for every ray of a shading context.
   void PreparePacket(ISectPacket& packet, ShadeContext& sc) const;
   // The single ray toward the shaded point, stored in the packet.
   engineShadowRay BuildSingleRay(ShadeContext& sc, ISectPacket& packet,
                                  const Point3& lightPoint) const;
-  Receiver FetchReceiver(ShadeContext& sc) const;
-  // The ray from sample point p + jitter toward the receiving point offset by (u, v), stored
-  // in the packet.
-  engineShadowRay BuildAreaRay(ISectPacket& packet, const Receiver& receiver, const Point3& p,
-                               const Point3& jitter, float u, float v) const;
   // The unjittered ray from the light's centre to the shaded point itself, stored in the packet.
   engineShadowRay BuildCentreRay(ISectPacket& packet, const Receiver& receiver) const;
-  // The second pass's jitter: JitterOffset's distribution in its own order of operations, at
-  // the first pass's level for a parallel light.
-  Point3 SecondPassJitter() const;
   // The material flags of the shaded face, 0 when there is no such item, mesh or face.
   int ShadedMaterialFlags(ShadeContext& sc) const;
 
