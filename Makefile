@@ -38,7 +38,7 @@ fuzz: deps
 render: build
 	$(BUILD_DIR)/bin/areashadows render --out areashadows.png
 
-# The five shadow modes of the default scene side by side, as the README shows them.
+# The five shadow modes of the default scene, three to a row, as the README shows them.
 contact-sheet: build
 	mkdir -p docs
 	$(BUILD_DIR)/bin/areashadows render --contact-sheet docs/modes.png --width 480 --height 270

@@ -13,8 +13,19 @@
 #include "render/patterns_command.h"
 #include "render/plugin_module.h"
 #include "render/render_command.h"
+#include "render/version_text.h"
 
 namespace {
+
+// CLI11 lists an option's exclusions after its value's name, where they run into the
+// description; the descriptions name them instead.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_option_opts(const CLI::Option* option) const override {
+    const std::string opts = CLI::Formatter::make_option_opts(option);
+    return opts.substr(0, opts.find(" Excludes:"));
+  }
+};
 
 // The render sub-command's options, parsed into options.
 CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
@@ -45,7 +56,8 @@ CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
       ->type_name("NAME=VALUE");
   command
       ->add_option("--contact-sheet", options.contactSheet,
-                   "Render the five modes side by side into this PNG instead of --out")
+                   "Render the five modes into this PNG, three to a row, instead of --out; "
+                   "not with --mode or --attenuation")
       ->type_name("FILE.png")
       ->excludes("--mode")
       ->excludes("--out")
@@ -58,8 +70,9 @@ CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
 
 int main(int argc, char** argv) {
   std::unique_ptr<PluginModule> module;
+  const std::string modulePath = DefaultModulePath();
   try {
-    module = std::make_unique<PluginModule>(DefaultModulePath());
+    module = std::make_unique<PluginModule>(modulePath);
   } catch (const std::exception& error) {
     std::cerr << "areashadows: " << error.what() << '\n';
     return kModuleFailure;
@@ -76,9 +89,18 @@ int main(int argc, char** argv) {
   app.failure_message([](const CLI::App*, const CLI::Error& error) {
     return std::string(error.what()) + " (see --help)\n";
   });
+  auto formatter = std::make_shared<HelpFormatter>();
+  // Wide enough for the longest option with its value's name and default.
+  formatter->column_width(34);
+  app.formatter(formatter);
   const std::string parameters =
-      "\nParameters of the shadow type (--set NAME=VALUE):\n" + ParameterTable(*classDesc);
+      "\nParameters of the shadow type (--set NAME=VALUE):\n" + ParameterTable(*classDesc) +
+      "\nWidth, length and height are half the shape's size; the width is the disc's and the\n"
+      "sphere's radius. Lights have no distance falloff.\n";
   app.footer(parameters);
+  app.set_version_flag(
+      "--version", [&] { return VersionText(*module, modulePath); },
+      "Print the program's, the module's and Embree's versions");
 
   std::vector<std::string> settings;
   std::string patternsMode;

@@ -1,5 +1,6 @@
 // The table of the shadow type's parameters that --help shows, generated from the block
-// descriptors: internal name, block, type, default and range.
+// descriptors, block by block: internal name, type, default, range, and the display name from
+// the module's string table with what the parameter does.
 #pragma once
 
 #include <string>
@@ -7,4 +8,4 @@
 #include "host/class_desc.h"
 
 // One line per parameter under a heading line, columns aligned, each line ending in a newline.
-std::string ParameterTable(const ClassDesc2& classDesc);
+std::string ParameterTable(ClassDesc2& classDesc);

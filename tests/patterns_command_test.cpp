@@ -1,4 +1,5 @@
 // The areashadows program's "patterns" sub-command, run as a user runs it.
+#include <embree3/rtcore_config.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -190,6 +192,37 @@ TEST(PatternsCommandTest, HelpListsEveryParameterOfTheBlockDescriptors) {
             << def.internalName;
       }
     }
+  }
+}
+
+// Every option's description starts in one column, apart from the option and its value's name.
+TEST(PatternsCommandTest, HelpKeepsEveryOptionApartFromItsDescription) {
+  for (const char* args : {"--help", "render --help", "patterns --help"}) {
+    const ProgramRun run = RunAreashadows(args);
+    std::istringstream lines(run.out);
+    int options = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("  -", 0) != 0) continue;
+      ++options;
+      const std::size_t description = line.find_first_not_of(' ', line.find("  ", 2));
+      EXPECT_EQ(description, 34u) << args << ": " << line;
+    }
+    EXPECT_GE(options, 2) << args;
+  }
+}
+
+TEST(ProgramVersionTest, NamesTheProgramTheModuleAndEmbree) {
+  const PluginModule module(AREASHADOWS_MODULE);
+  char libVersion[32];
+  std::snprintf(libVersion, sizeof(libVersion), "LibVersion 0x%lx (9000.21.0)",
+                module.LibVersion());
+  const ProgramRun run = RunAreashadows("--version");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(Lines(run.out), 3) << run.out;
+  for (const std::string& part :
+       {std::string("areashadows ") + AREASHADOWS_VERSION, std::string(module.LibDescription()),
+        std::string(libVersion), std::string("Embree ") + RTC_VERSION_STRING}) {
+    EXPECT_NE(run.out.find(part), std::string::npos) << part << " in\n" << run.out;
   }
 }
 
