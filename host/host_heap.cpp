@@ -1,44 +1,32 @@
 #include "host/host_heap.h"
 
-#include <atomic>
 #include <cstdlib>
+
+#include "host/allocation_counter.h"
 
 namespace {
 
-std::atomic<std::uint64_t> allocations{0};
-std::atomic<std::uint64_t> releases{0};
-// Successful allocations still to come before the one that fails; negative: none fails.
-std::atomic<int> allocationsBeforeFailure{-1};
-
-bool ShouldFail() {
-  int remaining = allocationsBeforeFailure.load();
-  while (remaining >= 0) {
-    if (allocationsBeforeFailure.compare_exchange_weak(remaining, remaining - 1)) {
-      return remaining == 0;
-    }
-  }
-  return false;
-}
+AllocationCounter counter;
 
 }  // namespace
 
 void* HostHeapAlloc(std::size_t bytes) noexcept {
-  if (ShouldFail()) return nullptr;
+  if (counter.ShouldFail()) return nullptr;
   void* memory = std::malloc(bytes == 0 ? 1 : bytes);
-  if (memory != nullptr) allocations.fetch_add(1);
+  if (memory != nullptr) counter.CountAllocation();
   return memory;
 }
 
 void HostHeapFree(void* memory) noexcept {
   if (memory == nullptr) return;
-  releases.fetch_add(1);
+  counter.CountRelease();
   std::free(memory);
 }
 
 HostHeapCounters HostHeapCount() noexcept {
-  return {allocations.load(), releases.load()};
+  return counter.Count();
 }
 
 void HostHeapFailAllocation(int skip) noexcept {
-  allocationsBeforeFailure.store(skip);
+  counter.FailAllocation(skip);
 }

@@ -6,16 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/allocation_counter.h"
 #include "host/host_api.h"
 
 // Raw allocation from the host heap; null when it cannot supply the memory.
 HOST_API void* HostHeapAlloc(std::size_t bytes) noexcept;
 HOST_API void HostHeapFree(void* memory) noexcept;
 
-struct HostHeapCounters {
-  std::uint64_t allocations;  // successful allocations since the library was loaded
-  std::uint64_t releases;     // releases of non-null memory
-};
+using HostHeapCounters = HeapCounters;
 HOST_API HostHeapCounters HostHeapCount() noexcept;
 
 // Makes one future allocation fail: the first one after `skip` further successful ones.

@@ -13,15 +13,15 @@ std::int64_t ShadowRaysOnThisThread() {
   return shadowRays;
 }
 
-bool CountingEngine::Install(ShadowType& shadowType) {
+CountingEngine* CountingEngine::Install(ShadowType& shadowType) {
   ReferenceTarget* engine = shadowType.GetReference(kEngineReference);
-  if (engine == nullptr) return false;
+  if (engine == nullptr) return nullptr;
   auto* wrapper = new CountingEngine;
-  if (wrapper == nullptr) return false;
+  if (wrapper == nullptr) return nullptr;
   // The wrapper's reference keeps the engine alive while the shadow type lets go of it.
   wrapper->ReplaceReference(0, engine);
   shadowType.ReplaceReference(kEngineReference, wrapper);
-  return true;
+  return wrapper;
 }
 
 int CountingEngine::TraceShadowRay(const engineShadowRay& ray, ShadeContext& sc,

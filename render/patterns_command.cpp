@@ -30,7 +30,10 @@ int RunPatternsCommand(ClassDesc2& classDesc, std::span<const std::string> setti
     return kModuleFailure;
   }
   EmptyRenderGlobals scene;
-  generator->Update(0, RendContext(), &scene, Matrix3());
+  if (!generator->Update(0, RendContext(), &scene, Matrix3())) {
+    std::cerr << "areashadows: the shadow generator could not build its sample arrays\n";
+    return kModuleFailure;
+  }
 
   // 3. Its sample set.
   std::cout << SampleSetJson(static_cast<const VantorShadowGen&>(*generator)).dump() << '\n';

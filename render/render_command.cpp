@@ -92,6 +92,8 @@ RenderResult RenderScene(ClassDesc2& classDesc, const EmbreeDevice& device, cons
   RenderResult result;
   const RenderInputs inputs{frame, view, camera, lights, scene.ambient, scene.background};
   result.image = RenderFrame(inputs, options, result.stats);
+  for (const auto& light : lights)
+    light->CheckShadowsTraced();
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
 }

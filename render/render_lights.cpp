@@ -4,7 +4,6 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "render/counting_engine.h"
 #include "render/parameter_settings.h"
 #include "render/scene_error.h"
 #include "render/vector_math.h"
@@ -40,7 +39,8 @@ AreaShadowGenerator* CreateAreaGenerator(ShadowType& shadowType, LightRenderDesc
 
 RenderLight::RenderLight(ClassDesc2& classDesc, const SceneLight& light,
                          const std::string& sceneName, const ShadowOverrides& overrides)
-    : shadowType(classDesc.CreateShadowType(0)),
+    : name(light.field + " (" + kLightKindNames[static_cast<int>(light.kind)] + " light)"),
+      shadowType(classDesc.CreateShadowType(0)),
       lightToWorld(LightToWorld(light)),
       parallel(light.kind == SceneLight::Kind::directional),
       kind(light.kind),
@@ -59,8 +59,8 @@ RenderLight::RenderLight(ClassDesc2& classDesc, const SceneLight& light,
   for (const std::string& setting : settings) {
     if (const auto error = ApplySetting(classDesc, *shadowType, setting)) throw UsageError(*error);
   }
-  if (!CountingEngine::Install(*shadowType))
-    throw std::runtime_error("the shadow type has no ray-trace engine");
+  engine = CountingEngine::Install(*shadowType);
+  if (engine == nullptr) throw std::runtime_error("the shadow type has no ray-trace engine");
   generator.reset(CreateAreaGenerator(*shadowType, desc, parallel));
 }
 
@@ -71,9 +71,15 @@ RenderLight::~RenderLight() {
 void RenderLight::Update(RenderGlobals& globals, const Matrix3& worldToCam) {
   desc.position = lightToWorld.GetTrans() * worldToCam;
   shineDirection = Normalize(VectorTransform(-lightToWorld.GetRow(2), worldToCam));
-  generator->Update(0, RendContext(), &globals, lightToWorld);
+  if (!generator->Update(0, RendContext(), &globals, lightToWorld))
+    throw std::runtime_error(name + ": its shadow generator could not build its sample arrays");
   generator->UpdateForView(worldToCam);
   sampleCount = generator->SampleCount();
+}
+
+void RenderLight::CheckShadowsTraced() const {
+  if (engine->Declined())
+    throw std::runtime_error(name + ": the ray-trace engine could not build its shadow scene");
 }
 
 Point3 RenderLight::ToLight(const Point3& p) const {

@@ -12,6 +12,7 @@
 
 #include "engine/render_objects.h"
 #include "host/class_desc.h"
+#include "render/counting_engine.h"
 #include "render/host_objects.h"
 #include "render/scene.h"
 
@@ -32,8 +33,13 @@ class RenderLight {
   RenderLight& operator=(const RenderLight&) = delete;
   ~RenderLight();
 
-  // Frame 0 of globals, seen through worldToCam.
+  // Frame 0 of globals, seen through worldToCam. Throws std::runtime_error, naming the light,
+  // when its generator cannot build its sample arrays.
   void Update(RenderGlobals& globals, const Matrix3& worldToCam);
+  // After the frame: throws std::runtime_error, naming the light, when its ray-trace engine
+  // declined the frame's queries (it could not build the shadow scene), which left the light
+  // unshadowed.
+  void CheckShadowsTraced() const;
 
   AreaShadowGenerator& Generator() const { return *generator; }
   // The light's point for samplers: its position, or the origin of its plane for a parallel one.
@@ -48,8 +54,10 @@ class RenderLight {
   Color Colour() const { return colour; }
 
  private:
+  std::string name;  // "lights[0] (point light)", for messages
   ShadowTypePtr shadowType;
-  LightRenderDesc desc;  // the generator keeps a pointer to it
+  CountingEngine* engine = nullptr;  // owned by shadowType
+  LightRenderDesc desc;              // the generator keeps a pointer to it
   std::unique_ptr<AreaShadowGenerator, DeleteThisDeleter> generator;
   Matrix3 lightToWorld;
   bool parallel;

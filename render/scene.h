@@ -40,6 +40,9 @@ struct SceneLight {
   std::string field;                // "lights[0]", for messages
 };
 
+// Names of SceneLight::Kind, in its order, as scenes give them.
+inline constexpr const char* kLightKindNames[] = {"point", "spot", "directional"};
+
 struct SurfaceMaterial {
   Color diffuse{0.8f, 0.8f, 0.8f};
   // Present for a transparent surface: the colour of the light it lets through.

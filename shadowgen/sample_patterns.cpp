@@ -3,9 +3,10 @@
 // coefficients. Single precision throughout; lattice coordinates accumulate their step.
 #include <algorithm>
 #include <cmath>
-#include <new>
+#include <cstddef>
 #include <span>
 
+#include "host/crt_heap.h"
 #include "host/crt_rand.h"
 #include "shadowgen/area_shadow_params.h"
 #include "shadowgen/jitter_constants.h"
@@ -119,24 +120,18 @@ void VantorShadowGen::AppendSample(Point3* points, float* spreadU, float* spread
 
 bool VantorShadowGen::AllocSampleBuffers(int capacity) {
   FreeBuffers();
+  const auto floats = static_cast<std::size_t>(capacity);
   pass1Points = new Point3[capacity];
   pass2Points = new Point3[capacity];
-  pass1SpreadU = new (std::nothrow) float[capacity];
-  pass1SpreadV = new (std::nothrow) float[capacity];
-  pass2SpreadU = new (std::nothrow) float[capacity];
-  pass2SpreadV = new (std::nothrow) float[capacity];
+  pass1SpreadU = CrtNewFloatArray(floats);
+  pass1SpreadV = CrtNewFloatArray(floats);
+  pass2SpreadU = CrtNewFloatArray(floats);
+  pass2SpreadV = CrtNewFloatArray(floats);
   if (pass1Points && pass2Points && pass1SpreadU && pass1SpreadV && pass2SpreadU && pass2SpreadV) {
     return true;
   }
   // Release whatever was had, so that the six arrays again exist all together or not at all.
-  delete[] pass1Points;
-  delete[] pass2Points;
-  delete[] pass1SpreadU;
-  delete[] pass1SpreadV;
-  delete[] pass2SpreadU;
-  delete[] pass2SpreadV;
-  pass1Points = pass2Points = nullptr;
-  pass1SpreadU = pass1SpreadV = pass2SpreadU = pass2SpreadV = nullptr;
+  ReleaseSampleArrays();
   pass1Count = pass2Count = sampleCount = 0;
   return false;
 }

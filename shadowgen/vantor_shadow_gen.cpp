@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/crt_heap.h"
 #include "shadowgen/area_shadow_params.h"
 
 VantorShadowGen::VantorShadowGen(VantorShadowTypeState* shadowType, LightObject*,
@@ -26,7 +27,7 @@ int VantorShadowGen::Update(TimeValue t, const RendContext&, RenderGlobals* glob
     BuildVolumeSamples();
   }
   TrimSamplesToRadius();
-  return 1;
+  return pass1Points != nullptr ? 1 : 0;
 }
 
 // An item's node is excluded unless the item casts shadows from this light and its node casts
@@ -91,12 +92,16 @@ int VantorShadowGen::UpdateForView(const Matrix3& worldToCam) {
 
 void VantorShadowGen::FreeBuffers() {
   if (pass1Points == nullptr) return;
+  ReleaseSampleArrays();
+}
+
+void VantorShadowGen::ReleaseSampleArrays() {
   delete[] pass1Points;
   delete[] pass2Points;
-  delete[] pass1SpreadU;
-  delete[] pass1SpreadV;
-  delete[] pass2SpreadU;
-  delete[] pass2SpreadV;
+  CrtDeleteFloatArray(pass1SpreadU);
+  CrtDeleteFloatArray(pass1SpreadV);
+  CrtDeleteFloatArray(pass2SpreadU);
+  CrtDeleteFloatArray(pass2SpreadV);
   pass1Points = pass2Points = nullptr;
   pass1SpreadU = pass1SpreadV = pass2SpreadU = pass2SpreadV = nullptr;
 }

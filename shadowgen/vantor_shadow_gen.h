@@ -29,6 +29,9 @@ class VantorShadowGen : public AreaShadowGenerator {
   ~VantorShadowGen() override { FreeBuffers(); }
 
   // ShadowGenerator.
+  //
+  // 0 when the sample arrays could not be had: the area queries then answer with the one ray
+  // from the light's centre.
   int Update(TimeValue t, const RendContext& rendContext, RenderGlobals* globals,
              const Matrix3& lightToWorld) override;
   int UpdateForView(const Matrix3& worldToCam) override;
@@ -129,7 +132,7 @@ class VantorShadowGen : public AreaShadowGenerator {
   int sampleCount = 0;            // pass1Count + pass2Count
   Point3* pass1Points = nullptr;  // host heap
   Point3* pass2Points = nullptr;  // host heap
-  float* pass1SpreadU = nullptr;  // ordinary heap, like the three below
+  float* pass1SpreadU = nullptr;  // ordinary heap (host/crt_heap.h), like the three below
   float* pass1SpreadV = nullptr;
   float* pass2SpreadU = nullptr;
   float* pass2SpreadV = nullptr;
@@ -161,6 +164,8 @@ class VantorShadowGen : public AreaShadowGenerator {
   // The material flags of the shaded face, 0 when there is no such item, mesh or face.
   int ShadedMaterialFlags(ShadeContext& sc) const;
 
+  // Releases whichever of the six sample arrays exist, each to its own heap.
+  void ReleaseSampleArrays();
   void RebuildExclusionList(RenderGlobals* globals);
   void TakeSnapshot(TimeValue t, const RenderGlobals* globals);
   void ScalePassDensities();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/crt_heap.h"
 #include "host/point3.h"
 
 namespace {
@@ -44,20 +45,39 @@ TEST(HostHeapTest, CountsObjectsAndPointArrays) {
   EXPECT_EQ(Since(before).releases, 2u);
 }
 
+// Both heaps of the stand-in, the host's and the C runtime's ordinary one, fail the same way.
 TEST(HostHeapTest, FailsExactlyTheChosenAllocation) {
-  for (int skip : {0, 1, 3}) {
-    const HostHeapCounters before = HostHeapCount();
-    HostHeapFailAllocation(skip);
-    void* blocks[6];
-    for (int i = 0; i < 6; ++i) {
-      blocks[i] = HostHeapAlloc(8);
-      EXPECT_EQ(blocks[i] == nullptr, i == skip) << "skip " << skip << ", allocation " << i;
+  struct Heap {
+    const char* name;
+    void* (*allocate)();
+    void (*release)(void*);
+    HeapCounters (*count)();
+    void (*fail)(int);
+  };
+  const Heap heaps[] = {
+      {"host", [] { return HostHeapAlloc(8); }, HostHeapFree, HostHeapCount,
+       HostHeapFailAllocation},
+      {"ordinary", [] { return static_cast<void*>(CrtNewFloatArray(2)); },
+       [](void* array) { CrtDeleteFloatArray(static_cast<float*>(array)); }, CrtHeapCount,
+       CrtHeapFailAllocation},
+  };
+  for (const Heap& heap : heaps) {
+    for (int skip : {0, 1, 3}) {
+      SCOPED_TRACE(testing::Message() << heap.name << " heap, skip " << skip);
+      const HeapCounters before = heap.count();
+      heap.fail(skip);
+      void* blocks[6];
+      for (int i = 0; i < 6; ++i) {
+        blocks[i] = heap.allocate();
+        EXPECT_EQ(blocks[i] == nullptr, i == skip) << "allocation " << i;
+      }
+      for (void* block : blocks)
+        heap.release(block);
+      // The failed allocation is neither an allocation nor a release.
+      const HeapCounters after = heap.count();
+      EXPECT_EQ(after.allocations - before.allocations, 5u);
+      EXPECT_EQ(after.releases - before.releases, 5u);
     }
-    for (void* block : blocks)
-      HostHeapFree(block);
-    // The failed allocation is neither an allocation nor a release.
-    EXPECT_EQ(Since(before).allocations, 5u) << "skip " << skip;
-    EXPECT_EQ(Since(before).releases, 5u) << "skip " << skip;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <span>
 
+#include "host/crt_heap.h"
 #include "host/crt_rand.h"
 #include "host/host_heap.h"
 #include "shadowgen/area_shadow_params.h"
@@ -92,7 +93,7 @@ class SamplePatternsTest : public testing::Test {
     type.mainParamBlock->SetValue(kShadowHeightParam, 0, height);
   }
   void SetFloat(ParamID id, float value) { type.mainParamBlock->SetValue(id, 0, value); }
-  void Update() { generator->Update(0, rendContext, &globals, Matrix3()); }
+  int Update() { return generator->Update(0, rendContext, &globals, Matrix3()); }
 
   std::span<const Point3> Pass1() const {
     return {generator->pass1Points, static_cast<std::size_t>(generator->pass1Count)};
@@ -371,35 +372,48 @@ TEST_F(SamplePatternsTest, JitterStaysWithinItsShrinkingBox) {
   }
 }
 
-// The host heap fails the first point array, then the second; each time after a set of samples
-// existed, which must be gone too.
+// Each of the six arrays fails in turn, the point arrays on the host heap and the coefficient
+// arrays on the ordinary heap, each time after a set of samples existed, which must be gone too.
 TEST_F(SamplePatternsTest, FailedAllocationLeavesNoSamples) {
-  for (int skip : {0, 1}) {
-    Update();
-    const HostHeapCounters before = HostHeapCount();
-    HostHeapFailAllocation(skip);
-    Update();
-    const HostHeapCounters after = HostHeapCount();
+  struct Case {
+    const char* array;
+    bool hostHeap;
+    int skip;
+  };
+  const Case cases[] = {{"pass1Points", true, 0},   {"pass2Points", true, 1},
+                        {"pass1SpreadU", false, 0}, {"pass1SpreadV", false, 1},
+                        {"pass2SpreadU", false, 2}, {"pass2SpreadV", false, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.array);
+    ASSERT_EQ(Update(), 1);
+    const HostHeapCounters hostBefore = HostHeapCount();
+    const HeapCounters crtBefore = CrtHeapCount();
+    (c.hostHeap ? HostHeapFailAllocation : CrtHeapFailAllocation)(c.skip);
+    EXPECT_EQ(Update(), 0);
+    const HostHeapCounters hostAfter = HostHeapCount();
+    const HeapCounters crtAfter = CrtHeapCount();
     ExpectNoSampleArrays();
-    EXPECT_EQ(generator->pass1Count, 0) << "skip " << skip;
-    EXPECT_EQ(generator->pass2Count, 0) << "skip " << skip;
-    EXPECT_EQ(generator->sampleCount, 0) << "skip " << skip;
-    // The old set's two arrays and whatever the failed attempt had.
-    EXPECT_EQ(after.releases - before.releases, after.allocations - before.allocations + 2)
-        << "skip " << skip;
-    generator->FreeBuffers();
+    EXPECT_EQ(generator->pass1Count, 0);
+    EXPECT_EQ(generator->pass2Count, 0);
+    EXPECT_EQ(generator->sampleCount, 0);
+    // The old set's arrays (two of points, four of coefficients) and whatever the failed
+    // attempt had.
+    EXPECT_EQ(hostAfter.releases - hostBefore.releases,
+              hostAfter.allocations - hostBefore.allocations + 2);
+    EXPECT_EQ(crtAfter.releases - crtBefore.releases,
+              crtAfter.allocations - crtBefore.allocations + 4);
   }
   // A volume shape and a trimmed one fail the same way.
   for (ShadowMode mode : {BoxLight, SphereLight}) {
     SetMode(mode);
-    HostHeapFailAllocation(1);
-    Update();
+    CrtHeapFailAllocation(3);
+    EXPECT_EQ(Update(), 0) << "mode " << mode;
     ExpectNoSampleArrays();
     EXPECT_EQ(generator->sampleCount, 0) << "mode " << mode;
   }
   // The next frame has its samples again.
   SetMode(RectangleLight);
-  Update();
+  EXPECT_EQ(Update(), 1);
   EXPECT_EQ(generator->pass1Count, 5);
   EXPECT_EQ(generator->pass2Count, 32);
 }
