@@ -1,5 +1,7 @@
 // The packet that travels with every shadow ray: what is being shaded, the ray itself and the
-// rules the engine applies to it. The caller owns it; the engine only reads it.
+// rules the engine applies to it. The caller owns it and makes it anew for each query; the engine
+// reads the caller's fields and may keep state of its own, between the rays of a query, in the
+// fields marked as the engine's.
 #pragma once
 
 #include <cstddef>

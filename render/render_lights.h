@@ -42,6 +42,7 @@ class RenderLight {
   void CheckShadowsTraced() const;
 
   AreaShadowGenerator& Generator() const { return *generator; }
+  ShadowType& Shadow() const { return *shadowType; }
   // The light's point for samplers: its position, or the origin of its plane for a parallel one.
   Point3 SamplerPoint() const { return parallel ? Point3(0, 0, 0) : desc.position; }
   // The first pass's count, the fewest rays that a query traces; valid after Update.

@@ -1,34 +1,15 @@
 #include "tracer/blocking_rules.h"
 
-#include <algorithm>
-#include <cmath>
+#include <atomic>
+#include <cstring>
 
-namespace {
-
-bool IsFinite(const Point3& p) {
-  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+std::uint32_t NewSceneId() {
+  static std::atomic<std::uint32_t> last{0};
+  std::uint32_t id = ++last;
+  // After 2^32 scenes the count passes 0, which names no scene.
+  if (id == 0) id = ++last;
+  return id;
 }
-
-}  // namespace
-
-bool FindRaySpan(const engineShadowRay& ray, const ISectPacket& packet, RaySpan& span) {
-  span = {std::max(packet.startDistance, 0.0f), packet.limitDistance};
-  if (!(span.farthest > span.nearest)) return false;
-  if (!IsFinite(ray.origin) || !IsFinite(ray.direction)) return false;
-  return Dot3(ray.direction, ray.direction) != 0.0f;
-}
-
-BlockingRules::BlockingRules(const ItemView& items, const ISectPacket& packet,
-                             const Point3& direction, ShadeContext& sc)
-    : items(items),
-      sc(&sc),
-      shadedItem(packet.instanceIndex >= 0 ? static_cast<std::uint32_t>(packet.instanceIndex)
-                                           : kNoItem),
-      shadedFace(static_cast<std::uint32_t>(packet.faceIndex)),
-      twoSided(packet.twoSidedFlag != 0),
-      skipCoplanar(packet.skipCoplanarFlag != 0),
-      coplanarLimit(packet.coplanarLimit),
-      direction(direction) {}
 
 bool BlockingRules::IsCoplanar(std::uint32_t item, std::uint32_t face, const Point3& ng) {
   if (!shadedPlaneSought) FindShadedPlane();
@@ -42,17 +23,36 @@ bool BlockingRules::IsCoplanar(std::uint32_t item, std::uint32_t face, const Poi
 
 void BlockingRules::FindShadedPlane() {
   shadedPlaneSought = true;
-  const ItemGeometry* item = items.Item(shadedItem);
-  if (item == nullptr || shadedFace >= item->FaceCount()) return;
-  const Point3 corner = item->Corner(shadedFace, 0);
-  const Point3 normal =
-      Cross3(item->Corner(shadedFace, 1) - corner, item->Corner(shadedFace, 2) - corner);
-  const float length = Length(normal);
-  if (!(length > 0.0f)) return;
-  shadedNormal = normal * (1.0f / length);
+  const ShadedFaceRecord record = ShadedFace();
+  if (record.found == 0) return;
+  shadedNormal = Point3(record.normal[0], record.normal[1], record.normal[2]);
   shadedPoint = sc->ShadedPoint();
   const float extent = std::max(
       {1.0f, std::fabs(shadedPoint.x), std::fabs(shadedPoint.y), std::fabs(shadedPoint.z)});
   planeTolerance = kCoplanarTolerance * extent;
   shadedPlaneFound = true;
+}
+
+ShadedFaceRecord BlockingRules::ShadedFace() const {
+  ShadedFaceRecord record;
+  std::memcpy(&record, packet->reserved104, sizeof record);
+  if (record.sceneId == items.SceneId() && record.item == shadedItem && record.face == shadedFace)
+    return record;
+  record = {items.SceneId(), shadedItem, shadedFace, 0, {0, 0, 0}};
+  const ItemGeometry* item = items.Item(shadedItem);
+  if (item != nullptr && shadedFace < item->FaceCount()) {
+    const Point3 corner = item->Corner(shadedFace, 0);
+    const Point3 normal =
+        Cross3(item->Corner(shadedFace, 1) - corner, item->Corner(shadedFace, 2) - corner);
+    const float length = Length(normal);
+    if (length > 0.0f) {
+      const Point3 unit = normal * (1.0f / length);
+      record.found = 1;
+      record.normal[0] = unit.x;
+      record.normal[1] = unit.y;
+      record.normal[2] = unit.z;
+    }
+  }
+  std::memcpy(packet->reserved104, &record, sizeof record);
+  return record;
 }

@@ -9,6 +9,7 @@
 // Both ray-trace engines stop their rays by these rules.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/isect_packet.h"
@@ -46,15 +47,50 @@ struct RaySpan {
 };
 
 // The span of the ray; false when it is empty, when the direction has zero length or when a
-// coordinate is not finite, for such a ray meets nothing.
-bool FindRaySpan(const engineShadowRay& ray, const ISectPacket& packet, RaySpan& span);
+// coordinate is not finite, for such a ray meets nothing. x - x is 0 for a finite x and NaN for
+// any other, and a sum with a NaN in it is NaN, so one comparison weighs all six coordinates;
+// the three tests are joined without branches, as every ray takes them.
+inline bool FindRaySpan(const engineShadowRay& ray, const ISectPacket& packet, RaySpan& span) {
+  span = {std::max(packet.startDistance, 0.0f), packet.limitDistance};
+  const Point3& o = ray.origin;
+  const Point3& d = ray.direction;
+  const float finite =
+      (o.x - o.x) + (o.y - o.y) + (o.z - o.z) + (d.x - d.x) + (d.y - d.y) + (d.z - d.z);
+  return (span.farthest > span.nearest) & (finite == 0.0f) & (Dot3(d, d) != 0.0f);
+}
+
+// A number that no other scene of the process has had, never 0.
+std::uint32_t NewSceneId();
+
+// What the engine keeps in a packet's own bytes between the rays of a query: the shaded face's
+// unit normal, so that the coplanar rule finds it once per query rather than once per ray. It
+// names the scene, item and face it was found for, so that a packet reused for another face or
+// in a later frame finds the normal afresh; a packet made anew holds zeros, and scene id 0 names
+// no scene.
+struct ShadedFaceRecord {
+  std::uint32_t sceneId;
+  std::uint32_t item, face;
+  std::uint32_t found;  // 1 when the face has a plane
+  float normal[3];
+};
+static_assert(sizeof(ShadedFaceRecord) <= sizeof(ISectPacket::reserved104));
 
 class BlockingRules {
  public:
   // The rules of one ray with the given direction; sc is asked for the shaded point only when
-  // the coplanar rule first needs it.
-  BlockingRules(const ItemView& items, const ISectPacket& packet, const Point3& direction,
-                ShadeContext& sc);
+  // the coplanar rule first needs it, and packet's own bytes keep the shaded face's normal.
+  BlockingRules(const ItemView& items, ISectPacket& packet, const Point3& direction,
+                ShadeContext& sc)
+      : items(items),
+        packet(&packet),
+        sc(&sc),
+        shadedItem(packet.instanceIndex >= 0 ? static_cast<std::uint32_t>(packet.instanceIndex)
+                                             : kNoItem),
+        shadedFace(static_cast<std::uint32_t>(packet.faceIndex)),
+        twoSided(packet.twoSidedFlag != 0),
+        skipCoplanar(packet.skipCoplanarFlag != 0),
+        coplanarLimit(packet.coplanarLimit),
+        direction(direction) {}
 
   const ItemView& Items() const { return items; }
 
@@ -68,8 +104,11 @@ class BlockingRules {
  private:
   bool IsCoplanar(std::uint32_t item, std::uint32_t face, const Point3& ng);
   void FindShadedPlane();
+  // The shaded face's record in the packet, found now unless the packet holds it already.
+  ShadedFaceRecord ShadedFace() const;
 
   ItemView items;
+  ISectPacket* packet;
   ShadeContext* sc;
   std::uint32_t shadedItem;  // kNoItem when no face is shaded
   std::uint32_t shadedFace;

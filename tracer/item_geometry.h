@@ -58,17 +58,21 @@ class ItemGeometry : public OrlaHeapOperators {
   int numFilters = 0;
 };
 
-// A scene's items by instance index, as the blocking rules read them.
+// A scene's items by instance index, as the blocking rules read them, and the scene's id (see
+// NewSceneId).
 class ItemView {
  public:
-  ItemView(const ItemGeometry* items, std::uint32_t count) : items(items), count(count) {}
+  ItemView(const ItemGeometry* items, std::uint32_t count, std::uint32_t sceneId)
+      : items(items), count(count), sceneId(sceneId) {}
 
   // The geometry of a render item, null when the item has none.
   const ItemGeometry* Item(std::uint32_t index) const {
     return index < count && items[index].FaceCount() > 0 ? &items[index] : nullptr;
   }
+  std::uint32_t SceneId() const { return sceneId; }
 
  private:
   const ItemGeometry* items;
   std::uint32_t count;
+  std::uint32_t sceneId;
 };

@@ -6,7 +6,8 @@ namespace {
 
 // Embree hands the context back to the filter functions, so the per-ray state follows it.
 struct OpaqueRay {
-  explicit OpaqueRay(const BlockingRules& rules) : rules(rules) {
+  OpaqueRay(const ItemView& items, ISectPacket& packet, const Point3& direction, ShadeContext& sc)
+      : rules(items, packet, direction, sc) {
     rtcInitIntersectContext(&embree);
     embree.filter = OpaqueFilter;
   }
@@ -22,7 +23,8 @@ struct CrossedFace {
 
 // The record of crossed faces is left uninitialised: only its first `crossings` entries are read.
 struct FilteredRay {
-  explicit FilteredRay(const BlockingRules& rules) : rules(rules) {
+  FilteredRay(const ItemView& items, ISectPacket& packet, const Point3& direction, ShadeContext& sc)
+      : rules(items, packet, direction, sc) {
     rtcInitIntersectContext(&embree);
     embree.filter = TransparentFilter;
   }
@@ -102,20 +104,20 @@ void FilteredRay::TransparentFilter(const RTCFilterFunctionNArguments* args) {
 
 }  // namespace
 
-bool TraceOpaque(const TraceScene& scene, const engineShadowRay& ray, const ISectPacket& packet,
+bool TraceOpaque(const TraceScene& scene, const engineShadowRay& ray, ISectPacket& packet,
                  ShadeContext& sc) {
   RTCRay embreeRay;
   if (!MakeRay(ray, packet, embreeRay)) return false;
-  OpaqueRay context(BlockingRules(scene.Items(), packet, ray.direction, sc));
+  OpaqueRay context(scene.Items(), packet, ray.direction, sc);
   rtcOccluded1(scene.Handle(), &context.embree, &embreeRay);
   return embreeRay.tfar < 0.0f;
 }
 
-bool TraceFiltered(const TraceScene& scene, const engineShadowRay& ray, const ISectPacket& packet,
+bool TraceFiltered(const TraceScene& scene, const engineShadowRay& ray, ISectPacket& packet,
                    ShadeContext& sc, Color& filter) {
   RTCRay embreeRay;
   if (!MakeRay(ray, packet, embreeRay)) return false;
-  FilteredRay context(BlockingRules(scene.Items(), packet, ray.direction, sc));
+  FilteredRay context(scene.Items(), packet, ray.direction, sc);
   rtcOccluded1(scene.Handle(), &context.embree, &embreeRay);
   if (embreeRay.tfar < 0.0f) {
     filter = Color(0, 0, 0);

@@ -11,11 +11,11 @@
 
 // Whether some face blocks the ray. An empty segment, a direction of zero length or a coordinate
 // that is not finite blocks nothing.
-bool TraceOpaque(const TraceScene& scene, const engineShadowRay& ray, const ISectPacket& packet,
+bool TraceOpaque(const TraceScene& scene, const engineShadowRay& ray, ISectPacket& packet,
                  ShadeContext& sc);
 
 // Whether the ray meets any face. When it does, filter is set to the product of the filter
 // colours of the transparent faces crossed, each face counted once, or to black when an opaque
 // face is met, or more than kMaxTransparentCrossings transparent ones.
-bool TraceFiltered(const TraceScene& scene, const engineShadowRay& ray, const ISectPacket& packet,
+bool TraceFiltered(const TraceScene& scene, const engineShadowRay& ray, ISectPacket& packet,
                    ShadeContext& sc, Color& filter);

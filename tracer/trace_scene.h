@@ -9,6 +9,7 @@
 #include "engine/render_objects.h"
 #include "host/excl_list.h"
 #include "host/host_heap.h"
+#include "tracer/blocking_rules.h"
 #include "tracer/item_geometry.h"
 
 // The quality of each frame's tree. Higher quality splits large faces over several leaves; on the
@@ -29,7 +30,7 @@ class TraceScene : public OrlaHeapOperators {
   RTCScene Handle() const { return handle; }
   // The render items by geometry id: geometry ids are instance indices and primitive ids face
   // indices, so a hit names the item and face that the renderer knows.
-  ItemView Items() const { return ItemView(items, numItems); }
+  ItemView Items() const { return ItemView(items, numItems, id); }
 
   // The scene that this one replaced within a frame, kept until the next update because a thread
   // may still be tracing it.
@@ -41,6 +42,7 @@ class TraceScene : public OrlaHeapOperators {
   bool AddItem(RTCDevice device, std::uint32_t index, RenderItem& item, bool excluded);
 
   RenderGlobals* globals;
+  const std::uint32_t id = NewSceneId();
   RTCScene handle = nullptr;
   ItemGeometry* items = nullptr;
   std::uint32_t numItems = 0;

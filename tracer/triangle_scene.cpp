@@ -101,7 +101,7 @@ void TriangleScene::AddTriangles(std::uint32_t index, bool excluded) {
   }
 }
 
-bool TriangleScene::TraceOpaque(const engineShadowRay& ray, const ISectPacket& packet,
+bool TriangleScene::TraceOpaque(const engineShadowRay& ray, ISectPacket& packet,
                                 ShadeContext& sc) const {
   RaySpan span;
   if (!FindRaySpan(ray, packet, span)) return false;
@@ -115,8 +115,8 @@ bool TriangleScene::TraceOpaque(const engineShadowRay& ray, const ISectPacket& p
   return false;
 }
 
-bool TriangleScene::TraceFiltered(const engineShadowRay& ray, const ISectPacket& packet,
-                                  ShadeContext& sc, Color& filter) const {
+bool TriangleScene::TraceFiltered(const engineShadowRay& ray, ISectPacket& packet, ShadeContext& sc,
+                                  Color& filter) const {
   RaySpan span;
   if (!FindRaySpan(ray, packet, span)) return false;
   BlockingRules rules = RulesOf(ray, packet, sc);

@@ -49,10 +49,10 @@ class TriangleScene : public OrlaHeapOperators {
   // Whether some face blocks the ray within [max(startDistance, 0), limitDistance] of packet.
   // An empty segment, a direction of zero length or a coordinate that is not finite blocks
   // nothing.
-  bool TraceOpaque(const engineShadowRay& ray, const ISectPacket& packet, ShadeContext& sc) const;
+  bool TraceOpaque(const engineShadowRay& ray, ISectPacket& packet, ShadeContext& sc) const;
   // Whether the ray meets any face. When it does, filter is set to the product of the filter
   // colours of the transparent faces crossed, or to black when an opaque face is met.
-  bool TraceFiltered(const engineShadowRay& ray, const ISectPacket& packet, ShadeContext& sc,
+  bool TraceFiltered(const engineShadowRay& ray, ISectPacket& packet, ShadeContext& sc,
                      Color& filter) const;
 
   // The scene that this one replaced within a frame, kept until the next update because a thread
@@ -64,12 +64,12 @@ class TriangleScene : public OrlaHeapOperators {
   bool AddItems(const ExclList* exclusions);
   // Appends the triangles of items[index], once it is filled.
   void AddTriangles(std::uint32_t index, bool excluded);
-  BlockingRules RulesOf(const engineShadowRay& ray, const ISectPacket& packet,
-                        ShadeContext& sc) const {
-    return BlockingRules(ItemView(items, numItems), packet, ray.direction, sc);
+  BlockingRules RulesOf(const engineShadowRay& ray, ISectPacket& packet, ShadeContext& sc) const {
+    return BlockingRules(ItemView(items, numItems, id), packet, ray.direction, sc);
   }
 
   RenderGlobals* globals;
+  const std::uint32_t id = NewSceneId();
   ItemGeometry* items = nullptr;  // by instance index
   std::uint32_t numItems = 0;
   float* vertices = nullptr;         // the items' camera-space vertices, one item after another

@@ -1,0 +1,463 @@
+// The engine's cost per shadow ray against bare Embree, on the default scene's own rays. A
+// one-thread render of the default scene (kRecordWidth x kRecordHeight) records every shadow ray
+// that the module traces, with its packet's rules and its shading context; the rays are then
+// replayed, in the order they were traced, through a fresh engine and through rtcOccluded1 on a
+// bare scene of the same camera-space triangles, built with the engine's build quality.
+//
+// A packet is replayed as the module keeps it: made anew for each query (each shading context)
+// and its ray fields rewritten before every ray of the query, so that whatever the engine keeps
+// per packet or per shading context is exercised as in the render.
+//
+// - BM_ReplayBareOccluded1: rtcOccluded1 over the same span, no filter function;
+// - BM_ReplayEngineSameRules: TraceShadowRay, two-sided, no coplanar skip: the work of bare
+//   Embree, and the same answers (checked);
+// - BM_ReplayEngineDefaultRules: TraceShadowRay with the recorded rules (one-sided, coplanar
+//   skip), opaque;
+// - BM_ReplayEngineFiltered: the rays as the render traced them, filtered, with the recorded
+//   rules; the answers are checked against those of the render.
+//
+// The ratios of the medians are printed after the runs. Interleaved repetitions on one pinned
+// core keep them comparable on a busy machine:
+//
+//   taskset -c 5 build/bin/shadow_replay_bench --benchmark_repetitions=21
+//       --benchmark_min_time=0.2 --benchmark_enable_random_interleaving=true
+#include <benchmark/benchmark.h>
+#include <embree3/rtcore.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/vantor_engine.h"
+#include "render/camera.h"
+#include "render/default_scene.h"
+#include "render/frame.h"
+#include "render/plugin_module.h"
+#include "render/render_lights.h"
+#include "render/renderer.h"
+#include "render/shade_context.h"
+#include "render/view_scene.h"
+#include "tracer/trace_scene.h"
+
+namespace {
+
+constexpr int kRecordWidth = 480;
+constexpr int kRecordHeight = 270;
+// The shadow type's engine is its reference 2.
+constexpr int kEngineReference = 2;
+
+// One traced shadow ray, what its packet and shading context held, and the engine's answer.
+struct RecordedRay {
+  engineShadowRay ray;
+  bool firstOfQuery;  // the module made a new packet for this ray's query
+  bool filtered;      // traced by TraceShadowRayFiltered
+  // The packet.
+  float startDistance, limitDistance, segmentLength, coplanarLimit;
+  int instanceIndex, faceIndex, skipCoplanar;
+  std::uint8_t twoSided;
+  // The shading context.
+  Point3 shadedPoint;
+  int scInstance, scFace;
+  // The answer.
+  int blocked;
+  Color filter;
+};
+
+// Stands between a shadow type and its engine and keeps a record of every ray. A query's first
+// ray is told by its shading context or packet differing from the last ray's: the module makes a
+// packet per query, and the renderer shades one point per query.
+class RecordingEngine : public VantorEngine {
+ public:
+  RecordingEngine(VantorEngine* inner, std::vector<RecordedRay>& rays) : inner(inner), rays(rays) {}
+
+  int BeginShadowQuery(ShadeContext& sc) override { return inner->BeginShadowQuery(sc); }
+  void SetShadowExclusions(ExclList* exclusions) override {
+    inner->SetShadowExclusions(exclusions);
+  }
+  int ShadowQueryEnabled() override { return inner->ShadowQueryEnabled(); }
+  int TraceShadowRay(const engineShadowRay& ray, ShadeContext& sc, ISectPacket& packet,
+                     int flags) override {
+    RecordedRay& r = Record(ray, sc, packet, false);
+    r.blocked = inner->TraceShadowRay(ray, sc, packet, flags);
+    return r.blocked;
+  }
+  int TraceShadowRayFiltered(const engineShadowRay& ray, Color& filter, ShadeContext& sc,
+                             ISectPacket& packet, int flags) override {
+    RecordedRay& r = Record(ray, sc, packet, true);
+    r.blocked = inner->TraceShadowRayFiltered(ray, filter, sc, packet, flags);
+    r.filter = filter;
+    return r.blocked;
+  }
+
+  Class_ID ClassID() override { return Class_ID(0x5a1e0c2d, 0x00000201); }
+  void DeleteThis() override { delete this; }
+  ReferenceTarget* Clone(RemapDir&) override { return nullptr; }
+  int NumRefs() override { return 1; }
+  ReferenceTarget* GetReference(int i) override { return i == 0 ? inner : nullptr; }
+
+ protected:
+  void SetReference(int i, ReferenceTarget* target) override {
+    if (i == 0) inner = static_cast<VantorEngine*>(target);
+  }
+
+ private:
+  RecordedRay& Record(const engineShadowRay& ray, ShadeContext& sc, const ISectPacket& packet,
+                      bool filtered) {
+    RecordedRay r{};
+    r.ray = ray;
+    r.filtered = filtered;
+    r.startDistance = packet.startDistance;
+    r.limitDistance = packet.limitDistance;
+    r.segmentLength = packet.segmentLength;
+    r.coplanarLimit = packet.coplanarLimit;
+    r.instanceIndex = packet.instanceIndex;
+    r.faceIndex = packet.faceIndex;
+    r.skipCoplanar = packet.skipCoplanarFlag;
+    r.twoSided = packet.twoSidedFlag;
+    r.shadedPoint = sc.ShadedPoint();
+    r.scInstance = sc.InstanceIndex();
+    r.scFace = sc.FaceIndex();
+    r.firstOfQuery = rays.empty() || &packet != lastPacket ||
+                     r.scInstance != rays.back().scInstance || r.scFace != rays.back().scFace ||
+                     !(r.shadedPoint == rays.back().shadedPoint);
+    lastPacket = &packet;
+    rays.push_back(r);
+    return rays.back();
+  }
+
+  VantorEngine* inner = nullptr;  // reference 0
+  std::vector<RecordedRay>& rays;
+  const ISectPacket* lastPacket = nullptr;
+};
+
+// The default scene's frame, kept for the replay, and the shadow rays of its render.
+struct Recording {
+  Scene scene = DefaultScene();
+  Frame frame{scene};
+  std::vector<RecordedRay> rays;
+
+  Recording() {
+    PluginModule module(DefaultModulePath());
+    ClassDesc2* classDesc = module.AreaShadowClassDesc();
+    if (classDesc == nullptr) throw std::runtime_error("the module offers no shadow type");
+    std::vector<std::unique_ptr<RenderLight>> lights;
+    for (const SceneLight& light : scene.lights) {
+      lights.push_back(
+          std::make_unique<RenderLight>(*classDesc, light, "the default scene", ShadowOverrides{}));
+      ShadowType& shadowType = lights.back()->Shadow();
+      auto* engine = static_cast<VantorEngine*>(shadowType.GetReference(kEngineReference));
+      auto* recorder = new RecordingEngine(nullptr, rays);
+      recorder->ReplaceReference(0, engine);
+      shadowType.ReplaceReference(kEngineReference, recorder);
+    }
+    const Camera camera(scene.camera, kRecordWidth, kRecordHeight);
+    frame.SetView(camera.WorldToCam());
+    for (const auto& light : lights)
+      light->Update(frame, camera.WorldToCam());
+    const EmbreeDevice device;
+    const ViewScene view(device, frame);
+    RenderOptions options;
+    options.width = kRecordWidth;
+    options.height = kRecordHeight;
+    RenderStats stats;
+    RenderFrame({frame, view, camera, lights, scene.ambient, scene.background}, options, stats);
+  }
+};
+
+// The frame's camera-space triangles in a scene of Embree's own, without filter functions.
+class BareScene {
+ public:
+  explicit BareScene(Frame& frame) : device(rtcNewDevice(nullptr)), scene(rtcNewScene(device)) {
+    rtcSetSceneBuildQuality(scene, kSceneBuildQuality);
+    for (int index = 0; index < frame.InstanceCount(); ++index)
+      Add(*frame.GetInstance(index));
+    rtcCommitScene(scene);
+  }
+  BareScene(const BareScene&) = delete;
+  BareScene& operator=(const BareScene&) = delete;
+  ~BareScene() {
+    rtcReleaseScene(scene);
+    rtcReleaseDevice(device);
+  }
+
+  bool Occluded(const RecordedRay& r) const {
+    RTCRay ray{r.ray.origin.x,
+               r.ray.origin.y,
+               r.ray.origin.z,
+               std::max(r.startDistance, 0.0f),
+               r.ray.direction.x,
+               r.ray.direction.y,
+               r.ray.direction.z,
+               0.0f,
+               r.limitDistance,
+               ~0u,
+               0,
+               0};
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    rtcOccluded1(scene, &context, &ray);
+    return ray.tfar < 0.0f;
+  }
+
+ private:
+  void Add(RenderItem& item) {
+    const Mesh& mesh = *item.mesh;
+    RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+    auto* v = static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0,
+                                                          RTC_FORMAT_FLOAT3, 12, mesh.numVerts));
+    auto* i = static_cast<std::uint32_t*>(rtcSetNewGeometryBuffer(
+        geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 12, mesh.numFaces));
+    for (int k = 0; k < mesh.numVerts; ++k) {
+      const Point3 p = mesh.verts[k] * item.objToCam;
+      v[3 * k] = p.x, v[3 * k + 1] = p.y, v[3 * k + 2] = p.z;
+    }
+    for (int k = 0; k < mesh.numFaces; ++k) {
+      for (int c = 0; c < 3; ++c)
+        i[3 * k + c] = mesh.faces[k].v[c];
+    }
+    rtcCommitGeometry(geometry);
+    rtcAttachGeometry(scene, geometry);
+    rtcReleaseGeometry(geometry);
+  }
+
+  RTCDevice device;
+  RTCScene scene;
+};
+
+struct Replay {
+  Recording recording;
+  BareScene bare{recording.frame};
+  VantorEngine* engine = NewRayEngine();
+  ExclList exclusions;
+
+  Replay() { engine->SetShadowExclusions(&exclusions); }
+  ~Replay() { engine->DeleteThis(); }
+};
+
+Replay& TheReplay() {
+  static Replay replay;
+  return replay;
+}
+
+// The ways a recorded ray is replayed.
+enum class Path { bare, engineSameRules, engineDefaultRules, engineFiltered };
+constexpr Path kEnginePaths[] = {Path::engineSameRules, Path::engineDefaultRules,
+                                 Path::engineFiltered};
+
+const char* PathName(Path path) {
+  switch (path) {
+    case Path::bare:
+      return "BM_ReplayBareOccluded1";
+    case Path::engineSameRules:
+      return "BM_ReplayEngineSameRules";
+    case Path::engineDefaultRules:
+      return "BM_ReplayEngineDefaultRules";
+    case Path::engineFiltered:
+      return "BM_ReplayEngineFiltered";
+  }
+  return "";
+}
+
+// One path's replay: for the engine, the module's side of it, a shading context and the packet
+// of the current query.
+class Replayer {
+ public:
+  Replayer(Replay& replay, Path path) : replay(replay), path(path) {
+    sc.renderGlobals = &replay.recording.frame;
+    if (path != Path::bare) replay.engine->BeginShadowQuery(sc);
+  }
+  Replayer(const Replayer&) = delete;
+  Replayer& operator=(const Replayer&) = delete;
+
+  // Non-zero when the ray is blocked; filter as TraceShadowRayFiltered leaves it.
+  int Trace(const RecordedRay& r, Color& filter) {
+    if (path == Path::bare) return replay.bare.Occluded(r) ? 1 : 0;
+    Prepare(r);
+    if (path == Path::engineFiltered && r.filtered)
+      return replay.engine->TraceShadowRayFiltered(r.ray, filter, sc, packet, 1);
+    return replay.engine->TraceShadowRay(r.ray, sc, packet, 1);
+  }
+
+ private:
+  void Prepare(const RecordedRay& r) {
+    if (r.firstOfQuery) {
+      const bool sameRules = path == Path::engineSameRules;
+      sc.instance = r.scInstance;
+      sc.face = r.scFace;
+      sc.point = r.shadedPoint;
+      packet = ISectPacket(&info, nullptr, &sc, r.startDistance);
+      packet.rayKind = 1;
+      packet.castersOnly = 1;
+      packet.instanceIndex = r.instanceIndex;
+      packet.faceIndex = r.faceIndex;
+      packet.coplanarLimit = r.coplanarLimit;
+      packet.twoSidedFlag = sameRules ? 1 : r.twoSided;
+      packet.skipCoplanarFlag = sameRules ? 0 : r.skipCoplanar;
+    }
+    packet.rayOrigin = r.ray.origin;
+    packet.rayDirection = r.ray.direction;
+    packet.segmentLength = r.segmentLength;
+    packet.limitDistance = r.limitDistance;
+  }
+
+  Replay& replay;
+  Path path;
+  PixelShadeContext sc;
+  IntersectionInfo info;
+  ISectPacket packet{&info, nullptr, &sc, 0.0f};
+};
+
+// Each benchmark replays from the first ray, so that every query starts with its first ray.
+void ReplayRays(benchmark::State& state, Path path) {
+  Replay& replay = TheReplay();
+  const std::vector<RecordedRay>& rays = replay.recording.rays;
+  Replayer replayer(replay, path);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    Color filter(1, 1, 1);
+    benchmark::DoNotOptimize(replayer.Trace(rays[next], filter));
+    if (++next == rays.size()) next = 0;
+  }
+}
+
+void BM_ReplayBareOccluded1(benchmark::State& state) {
+  ReplayRays(state, Path::bare);
+}
+BENCHMARK(BM_ReplayBareOccluded1);
+
+void BM_ReplayEngineSameRules(benchmark::State& state) {
+  ReplayRays(state, Path::engineSameRules);
+}
+BENCHMARK(BM_ReplayEngineSameRules);
+
+void BM_ReplayEngineDefaultRules(benchmark::State& state) {
+  ReplayRays(state, Path::engineDefaultRules);
+}
+BENCHMARK(BM_ReplayEngineDefaultRules);
+
+void BM_ReplayEngineFiltered(benchmark::State& state) {
+  ReplayRays(state, Path::engineFiltered);
+}
+BENCHMARK(BM_ReplayEngineFiltered);
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+// Prints every run and keeps the time per ray of each benchmark's runs for the final ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+        times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  // The median time of a benchmark's runs; 0 when it did not run.
+  double Median(const std::string& name) const {
+    const auto found = times.find(name);
+    return found == times.end() ? 0.0 : ::Median(found->second);
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> times;
+};
+
+// The replayed answers must be the render's, and those of the same rules bare Embree's, before
+// the times mean anything.
+void CheckAnswers(Replay& replay) {
+  Replayer bare(replay, Path::bare), same(replay, Path::engineSameRules),
+      recorded(replay, Path::engineFiltered);
+  long queries = 0, sameDiffer = 0, recordedDiffer = 0;
+  for (const RecordedRay& r : replay.recording.rays) {
+    queries += r.firstOfQuery;
+    Color unused, filter(1, 1, 1);
+    sameDiffer += (same.Trace(r, unused) != 0) != (bare.Trace(r, unused) != 0);
+    const int blocked = recorded.Trace(r, filter);
+    recordedDiffer += blocked != r.blocked || (r.filtered && blocked != 0 && !(filter == r.filter));
+  }
+  std::printf(
+      "%zu shadow rays of %ld queries recorded at %dx%d; answers that differ: %ld from bare "
+      "Embree with the same rules, %ld from the render's\n",
+      replay.recording.rays.size(), queries, kRecordWidth, kRecordHeight, sameDiffer,
+      recordedDiffer);
+}
+
+// The paths take turns over the same blocks of rays, each block starting a query, and each
+// block's engine time is divided by its bare time. A neighbour that loads the machine for a while
+// slows both times of a block alike, so the median of these ratios holds steady where the ratio
+// of the medians of separate runs drifts with the load. Each block is traced by every path
+// forward and then backward in the order of paths, so that no path gains from the caches that
+// the one before it warmed.
+void PrintPairedRatios(Replay& replay) {
+  constexpr std::size_t kBlock = 2048;
+  constexpr int kRounds = 3;
+  const std::vector<RecordedRay>& rays = replay.recording.rays;
+  Replayer bare(replay, Path::bare);
+  std::vector<std::unique_ptr<Replayer>> engines;
+  for (Path path : kEnginePaths)
+    engines.push_back(std::make_unique<Replayer>(replay, path));
+  auto timeBlock = [&](Replayer& replayer, std::size_t first, std::size_t last) {
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = first; i < last; ++i) {
+      Color filter(1, 1, 1);
+      benchmark::DoNotOptimize(replayer.Trace(rays[i], filter));
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  std::vector<Replayer*> order{&bare};
+  for (const auto& engine : engines)
+    order.push_back(engine.get());
+  std::vector<std::vector<double>> ratios(engines.size());
+  std::vector<double> times(order.size());
+  for (int round = 0; round < kRounds; ++round) {
+    for (std::size_t first = 0; first < rays.size();) {
+      std::size_t last = std::min(first + kBlock, rays.size());
+      while (last < rays.size() && !rays[last].firstOfQuery)
+        ++last;
+      for (std::size_t p = 0; p < order.size(); ++p)
+        times[p] = timeBlock(*order[p], first, last);
+      for (std::size_t p = order.size(); p-- > 0;)
+        times[p] += timeBlock(*order[p], first, last);
+      for (std::size_t e = 0; e < engines.size(); ++e)
+        ratios[e].push_back(times[e + 1] / times[0]);
+      first = last;
+    }
+  }
+  for (std::size_t e = 0; e < engines.size(); ++e) {
+    std::printf("paired blocks of %zu rays, median ratio to bare rtcOccluded1: %s %.3f\n", kBlock,
+                PathName(kEnginePaths[e]), Median(ratios[e]));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Replay& replay = TheReplay();
+  CheckAnswers(replay);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double bare = reporter.Median(PathName(Path::bare));
+  for (Path path : kEnginePaths) {
+    const double engine = reporter.Median(PathName(path));
+    if (engine > 0.0 && bare > 0.0) {
+      std::printf("median per ray: %s %.1f ns, bare rtcOccluded1 %.1f ns, ratio %.3f\n",
+                  PathName(path), engine, bare, engine / bare);
+    }
+  }
+  PrintPairedRatios(replay);
+  benchmark::Shutdown();
+  return 0;
+}
