@@ -260,7 +260,7 @@ TEST_F(TracerEngineTest, ANewFramesGlobalsReplaceTheScene) {
     own->SetShadowExclusions(&exclusions);
     first.items.clear();
     EXPECT_EQ(ShootOpaque(*own, sc, shot), 0) << "the next frame";
-    EXPECT_EQ(first.instanceCountCalls, 3);
+    EXPECT_EQ(first.instanceCountCalls, 2) << "the first frame's scene of first is taken up again";
   }
   own->DeleteThis();
   const HostHeapCounters after = HostHeapCount();
@@ -293,7 +293,7 @@ TEST_F(TracerEngineTest, AFailedBuildDisablesQueriesUntilTheNextUpdate) {
   EXPECT_EQ(ShootOpaque(*engine, sc, {.point = {0.3f, 0, 0.1f}}), 1);
 }
 
-TEST_F(TracerEngineTest, AClonedEngineBuildsItsOwnScene) {
+TEST_F(TracerEngineTest, AClonedEngineSharesTheFramesScene) {
   TracerItem quad;
   quad.AddLevelSquare(5, 0, 0, 1, true);
   AddItem(quad);
@@ -303,8 +303,44 @@ TEST_F(TracerEngineTest, AClonedEngineBuildsItsOwnScene) {
   EXPECT_EQ(clone->ClassID(), engine->ClassID());
   EXPECT_EQ(ShootOpaque(*clone, sc, {.point = {0.3f, 0, 0.1f}}), 1);
   EXPECT_EQ(ShootOpaque(*engine, sc, {.point = {0.3f, 0, 0.1f}}), 1);
-  EXPECT_EQ(globals.instanceCountCalls, 2);
+  EXPECT_EQ(globals.instanceCountCalls, 1);
   clone->DeleteThis();
+}
+
+// Each light's engine is updated once a frame; builds are counted by the globals' InstanceCount.
+TEST_F(TracerEngineTest, LightsThatExcludeTheSameItemsShareOneScenePerFrame) {
+  TracerItem quad;
+  quad.AddLevelSquare(5, 0, 0, 1, true);
+  AddItem(quad);
+  VantorEngine* other = NewRayEngine();
+  ExclList otherExclusions;
+  const ShadowShot shot{.point = {0.3f, 0, 0.1f}};
+  auto updateBoth = [&] {
+    Update();
+    other->SetShadowExclusions(&otherExclusions);
+  };
+
+  updateBoth();
+  EXPECT_EQ(ShootOpaque(*engine, sc, shot), 1);
+  EXPECT_EQ(ShootOpaque(*other, sc, shot), 1);
+  EXPECT_EQ(globals.instanceCountCalls, 1) << "one scene for both lights";
+
+  otherExclusions.AddNode(&quad.node);
+  updateBoth();
+  EXPECT_EQ(ShootOpaque(*engine, sc, shot), 1);
+  EXPECT_EQ(ShootOpaque(*other, sc, shot), 0) << "the other light leaves the quad out";
+  EXPECT_EQ(globals.instanceCountCalls, 3);
+
+  // A scene built before an engine's update is not that engine's frame, though the render
+  // globals are the same object: here the quad is gone by the other light's update.
+  otherExclusions.SetSize(0);
+  Update();
+  EXPECT_EQ(ShootOpaque(*engine, sc, shot), 1);
+  globals.items.clear();
+  other->SetShadowExclusions(&otherExclusions);
+  EXPECT_EQ(ShootOpaque(*other, sc, shot), 0);
+  EXPECT_EQ(globals.instanceCountCalls, 5);
+  other->DeleteThis();
 }
 
 TEST(EmbreeDeviceTest, AnEmbreeErrorBecomesAMessageAndStaysVisibleToItsCaller) {

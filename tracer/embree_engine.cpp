@@ -16,6 +16,7 @@ int EmbreeEngine::BeginShadowQuery(ShadeContext& sc) {
 }
 
 void EmbreeEngine::SetShadowExclusions(ExclList* list) {
+  updateStamp.store(NewSceneStamp(), std::memory_order_relaxed);
   scenes.Update(list);
 }
 
@@ -37,9 +38,12 @@ int EmbreeEngine::TraceShadowRayFiltered(const engineShadowRay& ray, Color& filt
 
 const TraceScene* EmbreeEngine::SceneFor(ShadeContext& sc) {
   if (device == nullptr) return nullptr;
-  return scenes.For(sc.renderGlobals, [this](RenderGlobals* globals, const ExclList* exclusions) {
-    return TraceScene::Build(device, globals, exclusions);
-  });
+  const SharedScene* shared =
+      scenes.For(sc.renderGlobals, [this](RenderGlobals* globals, const ExclList* exclusions) {
+        return SharedScene::Acquire(device, globals, exclusions,
+                                    updateStamp.load(std::memory_order_relaxed));
+      });
+  return shared != nullptr ? &shared->Scene() : nullptr;
 }
 
 VantorEngine* NewRayEngine() {

@@ -1,6 +1,7 @@
 // The ray-trace engine on Embree 3.
 //
-// Scenes are kept by a SceneCache (tracer/scene_cache.h), rebuilt for each frame.
+// Scenes are kept by a SceneCache (tracer/scene_cache.h), rebuilt for each frame, and shared
+// with the engines of other lights that exclude the same items (tracer/shared_scenes.h).
 //
 // Failures: when a scene cannot be built (an Embree error, reported on stderr by the device's
 // callback, or memory), ShadowQueryEnabled answers 0 until the next update, so that the module
@@ -9,8 +10,12 @@
 
 #include <embree3/rtcore.h>
 
+#include <atomic>
+#include <cstdint>
+
 #include "engine/vantor_engine.h"
 #include "tracer/scene_cache.h"
+#include "tracer/shared_scenes.h"
 #include "tracer/trace_scene.h"
 
 class EmbreeEngine : public VantorEngine {
@@ -39,5 +44,7 @@ class EmbreeEngine : public VantorEngine {
   const TraceScene* SceneFor(ShadeContext& sc);
 
   RTCDevice device;  // null when Embree could not start
-  SceneCache<TraceScene> scenes;
+  // When the engine was made or last updated: the scenes built since then serve it.
+  std::atomic<std::uint64_t> updateStamp{NewSceneStamp()};
+  SceneCache<SharedScene> scenes;
 };

@@ -63,6 +63,18 @@ TraceScene* TraceScene::Build(RTCDevice device, RenderGlobals* globals,
 TraceScene::~TraceScene() {
   if (handle != nullptr) rtcReleaseScene(handle);
   delete[] items;
+  HostHeapFree(excludedItems);
+}
+
+bool TraceScene::ExcludesAsThoseOf(const ExclList* exclusions) const {
+  const ExcludedNodes excluded(exclusions);
+  if (!excluded.Valid()) return false;
+  for (std::uint32_t i = 0; i < numItems; ++i) {
+    if (items[i].FaceCount() == 0) continue;
+    const bool left = excluded.Contains(globals->GetInstance(static_cast<int>(i))->GetNode());
+    if (left != (excludedItems[i] != 0)) return false;
+  }
+  return true;
 }
 
 bool TraceScene::AddItems(RTCDevice device, const ExclList* exclusions) {
@@ -75,12 +87,15 @@ bool TraceScene::AddItems(RTCDevice device, const ExclList* exclusions) {
   const int count = globals->InstanceCount();
   if (count <= 0) return true;
   items = new ItemGeometry[count];
-  if (items == nullptr) return false;
+  excludedItems = static_cast<std::uint8_t*>(HostHeapAlloc(static_cast<std::size_t>(count)));
+  if (items == nullptr || excludedItems == nullptr) return false;
   numItems = static_cast<std::uint32_t>(count);
   for (std::uint32_t i = 0; i < numItems; ++i) {
     RenderItem* item = globals->GetInstance(static_cast<int>(i));
+    excludedItems[i] = 0;
     if (!HasTriangles(item)) continue;
-    if (!AddItem(device, i, *item, excluded.Contains(item->GetNode()))) return false;
+    excludedItems[i] = excluded.Contains(item->GetNode()) ? 1 : 0;
+    if (!AddItem(device, i, *item, excludedItems[i] != 0)) return false;
   }
   return true;
 }

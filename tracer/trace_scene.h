@@ -31,10 +31,8 @@ class TraceScene : public OrlaHeapOperators {
   // The render items by geometry id: geometry ids are instance indices and primitive ids face
   // indices, so a hit names the item and face that the renderer knows.
   ItemView Items() const { return ItemView(items, numItems, id); }
-
-  // The scene that this one replaced within a frame, kept until the next update because a thread
-  // may still be tracing it.
-  TraceScene* replaced = nullptr;
+  // Whether exclusions (which may be null) leave out the same items as the scene's did.
+  bool ExcludesAsThoseOf(const ExclList* exclusions) const;
 
  private:
   explicit TraceScene(RenderGlobals* globals) : globals(globals) {}
@@ -45,5 +43,6 @@ class TraceScene : public OrlaHeapOperators {
   const std::uint32_t id = NewSceneId();
   RTCScene handle = nullptr;
   ItemGeometry* items = nullptr;
+  std::uint8_t* excludedItems = nullptr;  // 1 for each item left out, by instance index
   std::uint32_t numItems = 0;
 };
