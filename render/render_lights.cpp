@@ -24,15 +24,13 @@ float HalfAngleCosine(float degrees) {
   return static_cast<float>(std::cos(degrees * std::numbers::pi / 360));
 }
 
+// Null when the module could not create one.
 AreaShadowGenerator* CreateAreaGenerator(ShadowType& shadowType, LightRenderDesc& desc,
                                          bool parallel) {
   auto* area =
       static_cast<IAreaShadowType*>(shadowType.GetInterface(AREA_SHADOW_TYPE_INTERFACE_ID));
   if (area == nullptr) throw std::runtime_error("the shadow type offers no area generators");
-  AreaShadowGenerator* generator =
-      area->CreateAreaGenerator(nullptr, &desc, parallel ? kParallelLight : 0);
-  if (generator == nullptr) throw std::runtime_error("the module could not create a generator");
-  return generator;
+  return area->CreateAreaGenerator(nullptr, &desc, parallel ? kParallelLight : 0);
 }
 
 }  // namespace
@@ -48,7 +46,7 @@ RenderLight::RenderLight(ClassDesc2& classDesc, const SceneLight& light,
              light.color.b * light.intensity),
       cosHotspot(HalfAngleCosine(light.hotspotDegrees)),
       cosFalloff(HalfAngleCosine(light.falloffDegrees)) {
-  if (!shadowType) throw std::runtime_error("the module could not create a shadow type");
+  if (!shadowType) Fail("the module could not create its shadow type");
   for (const std::string& setting : light.shadow) {
     if (const auto error = ApplySetting(classDesc, *shadowType, setting))
       throw SceneError(sceneName + ": " + light.field + ".shadow: " + *error);
@@ -60,8 +58,9 @@ RenderLight::RenderLight(ClassDesc2& classDesc, const SceneLight& light,
     if (const auto error = ApplySetting(classDesc, *shadowType, setting)) throw UsageError(*error);
   }
   engine = CountingEngine::Install(*shadowType);
-  if (engine == nullptr) throw std::runtime_error("the shadow type has no ray-trace engine");
+  if (engine == nullptr) Fail("its shadow type has no ray-trace engine");
   generator.reset(CreateAreaGenerator(*shadowType, desc, parallel));
+  if (!generator) Fail("the module could not create its shadow generator");
 }
 
 RenderLight::~RenderLight() {
@@ -72,14 +71,17 @@ void RenderLight::Update(RenderGlobals& globals, const Matrix3& worldToCam) {
   desc.position = lightToWorld.GetTrans() * worldToCam;
   shineDirection = Normalize(VectorTransform(-lightToWorld.GetRow(2), worldToCam));
   if (!generator->Update(0, RendContext(), &globals, lightToWorld))
-    throw std::runtime_error(name + ": its shadow generator could not build its sample arrays");
+    Fail("its shadow generator could not build its exclusion list and sample arrays");
   generator->UpdateForView(worldToCam);
   sampleCount = generator->SampleCount();
 }
 
 void RenderLight::CheckShadowsTraced() const {
-  if (engine->Declined())
-    throw std::runtime_error(name + ": the ray-trace engine could not build its shadow scene");
+  if (engine->Declined()) Fail("the ray-trace engine could not build its shadow scene");
+}
+
+void RenderLight::Fail(const std::string& what) const {
+  throw std::runtime_error(name + ": " + what);
 }
 
 Point3 RenderLight::ToLight(const Point3& p) const {

@@ -25,8 +25,8 @@ struct ShadowOverrides {
 class RenderLight {
  public:
   // Throws SceneError for a scene setting that the shadow type refuses (naming sceneName and the
-  // field), UsageError for a refused override and std::runtime_error when the module cannot
-  // supply an object.
+  // field), UsageError for a refused override and std::runtime_error, naming the light, when the
+  // module cannot supply an object.
   RenderLight(ClassDesc2& classDesc, const SceneLight& light, const std::string& sceneName,
               const ShadowOverrides& overrides);
   RenderLight(const RenderLight&) = delete;
@@ -34,7 +34,7 @@ class RenderLight {
   ~RenderLight();
 
   // Frame 0 of globals, seen through worldToCam. Throws std::runtime_error, naming the light,
-  // when its generator cannot build its sample arrays.
+  // when its generator cannot build its exclusion list and sample arrays.
   void Update(RenderGlobals& globals, const Matrix3& worldToCam);
   // After the frame: throws std::runtime_error, naming the light, when its ray-trace engine
   // declined the frame's queries (it could not build the shadow scene), which left the light
@@ -55,6 +55,9 @@ class RenderLight {
   Color Colour() const { return colour; }
 
  private:
+  // Throws std::runtime_error: the light's name, then what.
+  [[noreturn]] void Fail(const std::string& what) const;
+
   std::string name;  // "lights[0] (point light)", for messages
   ShadowTypePtr shadowType;
   CountingEngine* engine = nullptr;  // owned by shadowType

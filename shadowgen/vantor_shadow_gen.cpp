@@ -15,7 +15,7 @@ int VantorShadowGen::Update(TimeValue t, const RendContext&, RenderGlobals* glob
                             const Matrix3& newLightToWorld) {
   lightToWorld = newLightToWorld;
   worldToLight = Inverse(newLightToWorld);
-  RebuildExclusionList(globals);
+  const bool listed = RebuildExclusionList(globals);
   shadowType->rayEngine->SetShadowExclusions(&exclusionList);
   TakeSnapshot(t, globals);
   ScalePassDensities();
@@ -27,19 +27,20 @@ int VantorShadowGen::Update(TimeValue t, const RendContext&, RenderGlobals* glob
     BuildVolumeSamples();
   }
   TrimSamplesToRadius();
-  return pass1Points != nullptr ? 1 : 0;
+  return listed && pass1Points != nullptr ? 1 : 0;
 }
 
 // An item's node is excluded unless the item casts shadows from this light and its node casts
 // shadows at all; the node is asked only when the item says yes.
-void VantorShadowGen::RebuildExclusionList(RenderGlobals* globals) {
+bool VantorShadowGen::RebuildExclusionList(RenderGlobals* globals) {
   exclusionList.SetSize(0);
-  if (globals == nullptr) return;
+  if (globals == nullptr) return true;
   for (int i = 0; i < globals->InstanceCount(); ++i) {
     RenderItem* item = globals->GetInstance(i);
     if (item->CastsShadowsFrom(lightDesc) && item->GetNode()->CastsShadows()) continue;
-    exclusionList.AddNode(item->GetNode());
+    if (!exclusionList.AddNode(item->GetNode())) return false;
   }
+  return true;
 }
 
 void VantorShadowGen::TakeSnapshot(TimeValue t, const RenderGlobals* globals) {

@@ -30,8 +30,8 @@ class VantorShadowGen : public AreaShadowGenerator {
 
   // ShadowGenerator.
   //
-  // 0 when the sample arrays could not be had: the area queries then answer with the one ray
-  // from the light's centre.
+  // 0 when the exclusion list or the sample arrays could not be had; without the arrays the
+  // area queries answer with the one ray from the light's centre.
   int Update(TimeValue t, const RendContext& rendContext, RenderGlobals* globals,
              const Matrix3& lightToWorld) override;
   int UpdateForView(const Matrix3& worldToCam) override;
@@ -166,7 +166,8 @@ class VantorShadowGen : public AreaShadowGenerator {
 
   // Releases whichever of the six sample arrays exist, each to its own heap.
   void ReleaseSampleArrays();
-  void RebuildExclusionList(RenderGlobals* globals);
+  // False when the host heap could not hold the list, which then lacks nodes.
+  bool RebuildExclusionList(RenderGlobals* globals);
   void TakeSnapshot(TimeValue t, const RenderGlobals* globals);
   void ScalePassDensities();
   // Appends a sample to a pass's arrays at index count, which it advances.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "host/host_heap.h"
 #include "shadowgen/area_shadow_params.h"
@@ -175,6 +176,33 @@ TEST_F(GeneratorUpdateTest, ExclusionListHoldsTheNodesThatCastNoShadow) {
   EXPECT_EQ(list.Count(), 0);
   EXPECT_EQ(type.engine().exclusions, &list);
   EXPECT_EQ(type.engine().setShadowExclusionsCalls, 3);
+}
+
+// Twenty excluded nodes take the list's storage from the host heap three times as it grows, then
+// the update takes the two point arrays. Each of the five failing answers 0, with nothing kept.
+TEST_F(GeneratorUpdateTest, AnUpdateWithoutMemoryAnswersZero) {
+  std::vector<FakeNode> nodes(20, FakeNode(0));
+  std::vector<FakeRenderItem> items;
+  for (FakeNode& node : nodes)
+    items.emplace_back(&node, 1);
+  for (FakeRenderItem& item : items)
+    globals.items.push_back(&item);
+  for (int skip = 0; skip < 5; ++skip) {
+    SCOPED_TRACE(testing::Message() << "allocation " << skip);
+    generator.reset();
+    const HostHeapCounters before = HostHeapCount();
+    generator = type.MakeGenerator(&lightDesc);
+    HostHeapFailAllocation(skip);
+    EXPECT_EQ(Update(), 0);
+    HostHeapFailAllocation(-1);
+    EXPECT_EQ(type.engine().exclusions, &generator->exclusionList);
+    generator.reset();
+    const HostHeapCounters after = HostHeapCount();
+    EXPECT_EQ(after.allocations - before.allocations, after.releases - before.releases);
+  }
+  generator = type.MakeGenerator(&lightDesc);
+  EXPECT_EQ(Update(), 1);
+  EXPECT_EQ(generator->exclusionList.Count(), 20);
 }
 
 // The shadow type's copy follows the block at every update, set hook or not.
