@@ -67,16 +67,15 @@ IParamMap2* IParamBlock2::GetMap(MapID mapId) const {
   return nullptr;
 }
 
-void IParamBlock2::SetMap(IParamMap2* map, MapID mapId) {
-  std::erase_if(maps, [mapId](const ShownBy& shown) { return shown.id == mapId; });
-  if (map != nullptr) maps.push_back({mapId, map});
-  std::vector<IParamBlock2*>& displayed = desc->displayedBlocks;
-  const bool listed = std::ranges::find(displayed, this) != displayed.end();
-  if (maps.empty()) {
-    std::erase(displayed, this);
-  } else if (!listed) {
-    displayed.push_back(this);
-  }
+void IParamBlock2::AddMap(IParamMap2* map, MapID mapId) {
+  if (std::ranges::find(maps, map, &ShownBy::map) != maps.end()) return;
+  if (maps.empty()) desc->displayedBlocks.push_back(this);
+  maps.push_back({mapId, map});
+}
+
+void IParamBlock2::RemoveMap(IParamMap2* map) {
+  if (std::erase_if(maps, [map](const ShownBy& shown) { return shown.map == map; }) == 0) return;
+  if (maps.empty()) std::erase(desc->displayedBlocks, this);
 }
 
 PB2Value* IParamBlock2::Find(ParamID id, std::initializer_list<ParamType> types) {

@@ -160,10 +160,14 @@ class HOST_API IParamBlock2 : public ReferenceTarget {
   bool SetValue(ParamID id, TimeValue t, float value, int tabIndex = 0);
   bool SetValue(ParamID id, TimeValue t, const Color& value, int tabIndex = 0);
 
-  // The parameter map mapId that shows the block, or null. The maps set and clear it; a value
-  // set by code does not refresh them.
+  // The first parameter map of id mapId that shows the block, or null. A value set by code does
+  // not refresh the maps.
   IParamMap2* GetMap(MapID mapId = 0) const;
-  void SetMap(IParamMap2* map, MapID mapId = 0);
+  // The maps tell the block when they start and stop showing it. Several maps may show one
+  // block, also under one map id (the same rollout in two command panels); the block lets each
+  // of them go when it is deleted.
+  void AddMap(IParamMap2* map, MapID mapId = 0);
+  void RemoveMap(IParamMap2* map);
 
   // ReferenceTarget and Animatable.
   ReferenceTarget* Clone(RemapDir& remap) override;
@@ -186,5 +190,5 @@ class HOST_API IParamBlock2 : public ReferenceTarget {
 
   ParamBlockDesc2* desc;
   std::vector<PB2Value> values;  // in the descriptor's order
-  std::vector<ShownBy> maps;     // the maps on display, one per map id
+  std::vector<ShownBy> maps;     // the maps on display, in the order they came
 };

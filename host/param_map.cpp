@@ -134,19 +134,19 @@ ParamMap2::~ParamMap2() {
   ip->RemoveRollout(this);
   // The user procedure hears the dialog's WM_DESTROY while the map is still whole.
   if (hWnd != nullptr) DestroyWindow(hWnd);
-  if (block != nullptr) block->SetMap(nullptr, mapId);
+  if (block != nullptr) block->RemoveMap(this);
   if (proc != nullptr) proc->DeleteThis();
 }
 
 bool ParamMap2::Build(HINSTANCE instance, int dialogTemplate, const char* title) {
-  if (block != nullptr) block->SetMap(this, mapId);
+  if (block != nullptr) block->AddMap(this, mapId);
   HWND dialog = CreateDialogParamA(instance, MAKEINTRESOURCE(dialogTemplate), ip->GetCommandPanel(),
                                    DialogProc, reinterpret_cast<LPARAM>(this));
   if (dialog == nullptr) {
     // There is no rollout to own the procedure or show the block.
     hWnd = nullptr;
     proc = nullptr;
-    if (block != nullptr) block->SetMap(nullptr, mapId);
+    if (block != nullptr) block->RemoveMap(this);
     return false;
   }
   hWnd = dialog;
@@ -199,10 +199,10 @@ void ParamMap2::Invalidate() {
 }
 
 void ParamMap2::SetParamBlock(IParamBlock2* pb) {
-  if (block != nullptr && block != pb) block->SetMap(nullptr, mapId);
+  if (block != nullptr && block != pb) block->RemoveMap(this);
   block = pb;
   if (block != nullptr) {
-    block->SetMap(this, mapId);
+    block->AddMap(this, mapId);
     desc = block->GetDesc();
     SetUpSpinners();
     ShowValues();

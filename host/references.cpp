@@ -30,8 +30,17 @@ ReferenceTarget* RemapDir::CloneRef(ReferenceTarget* from) {
   auto found = clones.find(from);
   if (found != clones.end()) return found->second;
   ReferenceTarget* clone = from->Clone(*this);
-  clones.emplace(from, clone);
+  if (clone != nullptr) clones.emplace(from, clone);
   return clone;
+}
+
+ReferenceTarget* RemapDir::FindMapping(ReferenceTarget* from) const {
+  auto found = clones.find(from);
+  return found != clones.end() ? found->second : nullptr;
+}
+
+void RemapDir::RemoveMapping(ReferenceTarget* from) {
+  clones.erase(from);
 }
 
 ReferenceTarget::~ReferenceTarget() = default;

@@ -79,8 +79,14 @@ class HOST_API ReferenceMaker : public Animatable {
 // by several references is cloned once.
 class HOST_API RemapDir {
  public:
-  // The clone of from (made now if it has none yet); null for null.
+  // The clone of from (made now if it has none yet); null for null, and when from cannot be
+  // cloned, which is not recorded: the next call tries again.
   ReferenceTarget* CloneRef(ReferenceTarget* from);
+  // The clone recorded for from, or null.
+  ReferenceTarget* FindMapping(ReferenceTarget* from) const;
+  // Forgets the clone recorded for from; the caller deletes it. A clone operation that fails
+  // takes back what it added.
+  void RemoveMapping(ReferenceTarget* from);
 
  private:
   std::map<ReferenceTarget*, ReferenceTarget*> clones;

@@ -23,6 +23,17 @@ void ApplyOptimizationRules(IParamBlock2& block, TimeValue t, IParamMap2* map, H
 
 }  // namespace
 
+void FillModeList(HWND rollout, int mode) {
+  HWND modeList = GetDlgItem(rollout, IDC_SHADOW_MODE);
+  SendMessageA(modeList, CB_RESETCONTENT, 0, 0);
+  for (int nameId : shadowModeNames) {
+    // A name that cannot be loaded still takes its place, so that list positions stay modes.
+    const char* name = LoadResourceText(nameId);
+    SendMessageA(modeList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name != nullptr ? name : ""));
+  }
+  SendMessageA(modeList, CB_SETCURSEL, static_cast<WPARAM>(mode), 0);
+}
+
 int ShadowDlgProc::DimensionsEnabled() const {
   const VantorShadowType* shadowType = dialog->shadowType;
   return shadowType == nullptr || shadowType->dimensionsEnabled != 0 ? 1 : 0;
@@ -33,13 +44,8 @@ INT_PTR ShadowDlgProc::DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg
   IParamBlock2* block = map->GetParamBlock();
   switch (msg) {
     case WM_INITDIALOG: {
-      HWND modeList = GetDlgItem(hWnd, IDC_SHADOW_MODE);
-      SendMessageA(modeList, CB_RESETCONTENT, 0, 0);
-      for (int nameId : shadowModeNames) {
-        SendMessageA(modeList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadResourceText(nameId)));
-      }
       const int mode = block != nullptr ? ReadInt(*block, kShadowModeParam, t) : Simple;
-      SendMessageA(modeList, CB_SETCURSEL, static_cast<WPARAM>(mode), 0);
+      FillModeList(hWnd, mode);
       UpdateModeControls(mode, DimensionsEnabled(), map, hWnd);
       return TRUE;
     }
@@ -52,6 +58,16 @@ INT_PTR ShadowDlgProc::DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg
     default:
       return FALSE;
   }
+}
+
+// A mode changed elsewhere (a script, an undo) is selected in the list by the map's refresh;
+// the rules follow it here.
+void ShadowDlgProc::Update(TimeValue t, Interval&, IParamMap2* map) {
+  if (map != nullptr && map->GetParamBlock() != nullptr) {
+    UpdateModeControls(ReadInt(*map->GetParamBlock(), kShadowModeParam, t), DimensionsEnabled(),
+                       map, map->GetHWnd());
+  }
+  Update(t);
 }
 
 INT_PTR ShadowDlgProc2::DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam,

@@ -29,15 +29,19 @@ VantorShadParam::VantorShadParam(VantorShadowType* shadowType, Interface* hostIn
   // A rollout the host could not make gets no procedure.
   if (mainMap != nullptr) mainMap->SetUserDlgProc(new ShadowDlgProc(this));
   if (optimizationMap != nullptr) optimizationMap->SetUserDlgProc(new ShadowDlgProc2);
+  if (mainMap == nullptr) return;
 
-  if (mainMap != nullptr && mainMap->GetParamBlock() != nullptr) {
-    const int mode = mainMap->GetParamBlock()->GetInt(kShadowModeParam, 0, 0);
+  IParamBlock2* block = mainMap->GetParamBlock();
+  const int mode = block != nullptr ? block->GetInt(kShadowModeParam, 0, 0) : Simple;
+  // The procedure fills the mode list; without one the list would stay empty.
+  if (mainMap->GetUserDlgProc() == nullptr) FillModeList(mainMap->GetHWnd(), mode);
+  if (block != nullptr) {
     UpdateModeControls(mode, shadowType->dimensionsEnabled, mainMap, mainMap->GetHWnd());
   }
 }
 
 void VantorShadParam::DeleteThis() {
-  if (shadowType != nullptr) shadowType->paramDialog = nullptr;
+  if (shadowType != nullptr) shadowType->ForgetDialog(this);
   if (optimizationMap != nullptr) DestroyCPParamMap2(optimizationMap);
   if (mainMap != nullptr) DestroyCPParamMap2(mainMap);
   delete this;

@@ -20,6 +20,9 @@ class VantorShadParam final : public ShadowParamDlg {
   Interface* hostInterface;
   IParamMap2* mainMap;          // "Area Shadows", block 0
   IParamMap2* optimizationMap;  // "Optimizations", block 1
+  // The shadow type's next open dialog: a shadow type may be shown in several command panels
+  // at once, and it keeps them all in a list that starts at its paramDialog.
+  VantorShadParam* nextDialog = nullptr;
 
  private:
   ~VantorShadParam() = default;

@@ -5,6 +5,29 @@
 #include "plugin/vantor_shad_param.h"
 #include "shadowgen/area_shadow_params.h"
 
+namespace {
+
+// The remap's clone of a block, and whether the clone operation in progress made it.
+struct BlockClone {
+  ReferenceTarget* target;
+  bool madeNow;
+};
+
+BlockClone CloneBlock(RemapDir& remap, IParamBlock2* block) {
+  const bool madeNow = remap.FindMapping(block) == nullptr;
+  return {remap.CloneRef(block), madeNow};
+}
+
+// A clone that failed leaves the remap as it found it: what it added is taken out and deleted,
+// and what was there before (a block shared with an earlier clone) stays.
+void UndoBlockClone(RemapDir& remap, IParamBlock2* block, const BlockClone& blockClone) {
+  if (blockClone.target == nullptr || !blockClone.madeNow) return;
+  remap.RemoveMapping(block);
+  blockClone.target->DeleteThis();
+}
+
+}  // namespace
+
 VantorShadowType* VantorShadowType::Create() {
   auto* shadowType = new VantorShadowType;
   if (shadowType == nullptr) return nullptr;
@@ -21,7 +44,12 @@ VantorShadowType* VantorShadowType::Create() {
 }
 
 VantorShadowType::~VantorShadowType() {
-  if (paramDialog != nullptr) paramDialog->shadowType = nullptr;
+  while (paramDialog != nullptr) {
+    VantorShadParam* dialog = paramDialog;
+    paramDialog = dialog->nextDialog;
+    dialog->shadowType = nullptr;
+    dialog->nextDialog = nullptr;
+  }
 }
 
 BaseInterface* VantorShadowType::GetInterface(Interface_ID id) {
@@ -70,16 +98,16 @@ IParamBlock2* VantorShadowType::ParamBlockById(short id) {
 ReferenceTarget* VantorShadowType::Clone(RemapDir& remap) {
   VantorShadowType* clone = Create();
   if (clone == nullptr) return nullptr;
-  ReferenceTarget* mainClone = remap.CloneRef(mainParamBlock);
-  ReferenceTarget* optimizationClone = remap.CloneRef(optimizationParamBlock);
-  if (mainClone == nullptr || optimizationClone == nullptr) {
-    if (mainClone != nullptr) mainClone->DeleteThis();
-    if (optimizationClone != nullptr) optimizationClone->DeleteThis();
+  const BlockClone mainClone = CloneBlock(remap, mainParamBlock);
+  const BlockClone optimizationClone = CloneBlock(remap, optimizationParamBlock);
+  if (mainClone.target == nullptr || optimizationClone.target == nullptr) {
+    UndoBlockClone(remap, mainParamBlock, mainClone);
+    UndoBlockClone(remap, optimizationParamBlock, optimizationClone);
     clone->DeleteThis();
     return nullptr;
   }
-  clone->ReplaceReference(0, mainClone, 1);
-  clone->ReplaceReference(1, optimizationClone, 1);
+  clone->ReplaceReference(0, mainClone.target, 1);
+  clone->ReplaceReference(1, optimizationClone.target, 1);
   clone->twoSided = twoSided;
   BaseClone(this, clone, remap);
   return clone;
@@ -98,8 +126,20 @@ RefResult VantorShadowType::OnReferenceMessage(Interval, ReferenceTarget*, PartI
 }
 
 ShadowParamDlg* VantorShadowType::CreateParamDialog(Interface* ip) {
-  paramDialog = new VantorShadParam(this, ip);
-  return paramDialog;
+  auto* dialog = new VantorShadParam(this, ip);
+  if (dialog == nullptr) return nullptr;
+  dialog->nextDialog = paramDialog;
+  paramDialog = dialog;
+  return dialog;
+}
+
+void VantorShadowType::ForgetDialog(VantorShadParam* dialog) {
+  for (VantorShadParam** link = &paramDialog; *link != nullptr; link = &(*link)->nextDialog) {
+    if (*link != dialog) continue;
+    *link = dialog->nextDialog;
+    dialog->nextDialog = nullptr;
+    return;
+  }
 }
 
 ShadowGenerator* VantorShadowType::CreateGenerator(LightObject* light, LightRenderDesc* desc,
@@ -115,10 +155,11 @@ AreaShadowGenerator* VantorShadowType::CreateAreaGenerator(LightObject* light,
 
 void VantorShadowType::SetDimensionsEnabled(bool enabled) {
   dimensionsEnabled = enabled ? 1 : 0;
-  VantorShadParam* dialog = paramDialog;
-  if (dialog == nullptr || dialog->shadowType == nullptr || dialog->mainMap == nullptr) return;
-  IParamBlock2* block = dialog->mainMap->GetParamBlock();
-  if (block == nullptr) return;
-  const int mode = block->GetInt(kShadowModeParam, 0, 0);
-  UpdateModeControls(mode, dimensionsEnabled, dialog->mainMap, dialog->mainMap->GetHWnd());
+  for (VantorShadParam* dialog = paramDialog; dialog != nullptr; dialog = dialog->nextDialog) {
+    if (dialog->mainMap == nullptr) continue;
+    IParamBlock2* block = dialog->mainMap->GetParamBlock();
+    if (block == nullptr) continue;
+    const int mode = block->GetInt(kShadowModeParam, 0, 0);
+    UpdateModeControls(mode, dimensionsEnabled, dialog->mainMap, dialog->mainMap->GetHWnd());
+  }
 }

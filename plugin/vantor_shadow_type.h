@@ -41,16 +41,19 @@ class VantorShadowType : public VantorShadowTypeState, public IAreaShadowType {
                                RefMessage message) override;
 
   // ShadowType and IAreaShadowType.
+  // A dialog of its own for every call: the shadow type keeps each open one in its list, from
+  // which the dialog's release takes it again.
   ShadowParamDlg* CreateParamDialog(Interface* ip) override;
+  void ForgetDialog(VantorShadParam* dialog);
   ShadowGenerator* CreateGenerator(LightObject* light, LightRenderDesc* desc,
                                    std::uint32_t flags) override;
   AreaShadowGenerator* CreateAreaGenerator(LightObject* light, LightRenderDesc* desc,
                                            std::uint32_t flags) override;
-  // Stores the flag and, with the main rollout open, re-applies its enable rules at once.
+  // Stores the flag and re-applies the enable rules at once in every open main rollout.
   void SetDimensionsEnabled(bool enabled) override;
 
  private:
   VantorShadowType() = default;
-  // Leaves an open dialog without a shadow type rather than pointing to freed memory.
+  // Leaves every open dialog without a shadow type rather than pointing to freed memory.
   ~VantorShadowType() override;
 };

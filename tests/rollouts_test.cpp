@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/custom_controls.h"
+#include "host/host_heap.h"
 #include "host/host_interface.h"
 #include "host/param_map.h"
 #include "plugin/library_entry.h"
@@ -13,6 +14,7 @@
 #include "plugin/vantor_shad_param.h"
 #include "plugin/vantor_shadow_type.h"
 #include "shadowgen/area_shadow_params.h"
+#include "tests/fixtures/dialog_sequences.h"
 #include "tests/fixtures/rollout_rules.h"
 
 namespace {
@@ -186,23 +188,49 @@ TEST_F(RolloutsTest, TwoSidedCheckBoxReachesTheShadowTypeThroughTheAccessor) {
   EXPECT_EQ(shadowType->twoSided, 0);
 }
 
-// Message 80 shows values set elsewhere, including the optimisation rules; every message is
+// Message 80 shows values set elsewhere, and both rollouts' rules follow them; every message is
 // answered with success and no other message has an effect.
 TEST_F(RolloutsTest, RefreshMessageShowsValuesSetElsewhere) {
   OpenDialog();
   shadowType->optimizationParamBlock->SetValue(kShadowTransparentParam, 0, 1);
   shadowType->mainParamBlock->SetValue(kPass1Param, 0, 7);
+  shadowType->mainParamBlock->SetValue(kShadowModeParam, 0, Simple);
   PartID part = 0;
   for (RefMessage message : {0u, 1u, 79u, 81u, 0xFFFFFFFFu}) {
     EXPECT_EQ(shadowType->OnReferenceMessage(FOREVER, nullptr, part, message), REF_SUCCEED);
   }
   ExpectOptimizationRules(false, true);
+  ExpectMainRules(RectangleLight, true);
   HWND integritySpinner = GetDlgItem(MainRollout(), IDC_INTEGRITY_SPIN);
   EXPECT_NE(ParamFloat(SendMessageA(integritySpinner, SPINNER_GETVALUE, 0, 0)), 7.0f);
 
   EXPECT_EQ(shadowType->OnReferenceMessage(FOREVER, nullptr, part, REFMSG_REFRESH_UI), REF_SUCCEED);
   ExpectOptimizationRules(true, true);
+  ExpectMainRules(Simple, true);
+  EXPECT_EQ(SendMessageA(GetDlgItem(MainRollout(), IDC_SHADOW_MODE), CB_GETCURSEL, 0, 0), Simple);
   EXPECT_EQ(ParamFloat(SendMessageA(integritySpinner, SPINNER_GETVALUE, 0, 0)), 7.0f);
+}
+
+TEST(DialogSequencesTest, NoOrderOfTheHostsCallsLeavesADanglingPointer) {
+  Interface ip;
+  dialog_sequences::Runner runner(LibClassDesc(0), ip);
+  for (const dialog_sequences::Sequence& sequence : dialog_sequences::kSequences)
+    runner.Run(sequence);
+}
+
+// Without the main rollout's procedure (its allocation failed) the dialog fills the mode list
+// and applies the rules itself.
+TEST_F(RolloutsTest, ModeListIsFilledWhenTheProcedureCannotBeMade) {
+  shadowType->mainParamBlock->SetValue(kShadowModeParam, 0, DiscLight);
+  // The dialog's allocations: the dialog, its two maps, then their procedures.
+  HostHeapFailAllocation(3);
+  OpenDialog();
+  HostHeapFailAllocation(-1);
+  EXPECT_EQ(ip.RolloutMap(0)->GetUserDlgProc(), nullptr);
+  HWND modeList = GetDlgItem(MainRollout(), IDC_SHADOW_MODE);
+  EXPECT_EQ(SendMessageA(modeList, CB_GETCOUNT, 0, 0), 5);
+  EXPECT_EQ(SendMessageA(modeList, CB_GETCURSEL, 0, 0), DiscLight);
+  ExpectMainRules(DiscLight, true);
 }
 
 TEST_F(RolloutsTest, ReleasingTheDialogDetachesItFromTheShadowType) {

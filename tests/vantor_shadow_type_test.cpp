@@ -11,6 +11,7 @@
 #include "host/host_heap.h"
 #include "host/references.h"
 #include "plugin/library_entry.h"
+#include "plugin/module_objects.h"
 #include "shadowgen/area_shadow_params.h"
 
 namespace {
@@ -207,6 +208,67 @@ TEST_F(ShadowTypeTest, CloneIsNullWithTheSourceUnchangedWhenAnAllocationFails) {
     EXPECT_EQ(shadowType->twoSided, 1);
     EXPECT_EQ(AllValues(*shadowType), values);
   }
+}
+
+// A failed clone leaves the caller's remap as it found it: the block copy it made is forgotten,
+// one that was there before (a block shared with an earlier clone) stays, and the next clone
+// through the same remap works.
+TEST_F(ShadowTypeTest, FailedCloneLeavesTheRemapAsItFoundIt) {
+  mainBlock->SetValue(kPass1Param, 0, 7);
+  for (bool mainClonedBefore : {false, true}) {
+    // The clone's object, default blocks and engine, then the copies that the remap lacks.
+    const int allocations = mainClonedBefore ? 5 : 6;
+    for (int skip = 0; skip < allocations; ++skip) {
+      SCOPED_TRACE("allocation " + std::to_string(skip) +
+                   (mainClonedBefore ? ", block 0 cloned before" : ""));
+      RemapDir remap;
+      ReferenceTarget* earlier = mainClonedBefore ? remap.CloneRef(mainBlock) : nullptr;
+      HostHeapFailAllocation(skip);
+      EXPECT_EQ(shadowType->Clone(remap), nullptr);
+      HostHeapFailAllocation(-1);
+      EXPECT_EQ(remap.FindMapping(mainBlock), earlier);
+      EXPECT_EQ(remap.FindMapping(optimizationBlock), nullptr);
+
+      auto* clone = static_cast<VantorShadowType*>(shadowType->Clone(remap));
+      ASSERT_NE(clone, nullptr);
+      if (mainClonedBefore) {
+        EXPECT_EQ(clone->mainParamBlock, earlier);
+      }
+      EXPECT_EQ(clone->mainParamBlock->GetInt(kPass1Param), 7);
+      clone->DeleteThis();
+    }
+  }
+}
+
+// Maker of a block of the main descriptor that the two-sided hook must not take for what it is
+// not.
+class OtherMaker : public ReferenceMaker {
+ public:
+  int NumRefs() override { return 1; }
+  ReferenceTarget* GetReference(int) override { return block; }
+  Class_ID ClassID() override { return Class_ID(0x7e57, 3); }
+  SClass_ID SuperClassID() override { return SHADOW_TYPE_CLASS_ID; }
+  void DeleteThis() override {}
+
+  ReferenceTarget* block = nullptr;
+
+ protected:
+  void SetReference(int, ReferenceTarget* target) override { block = target; }
+};
+
+TEST_F(ShadowTypeTest, TwoSidedHookIgnoresMakersThatAreNotShadowTypesWithAMainBlock) {
+  // A maker of another class holds a block of the main descriptor.
+  OtherMaker other;
+  other.ReplaceReference(0, IParamBlock2::Create(&areaShadowParamsDesc));
+  EXPECT_TRUE(static_cast<IParamBlock2*>(other.block)->SetValue(kTwoSidedShadowsParam, 0, 1));
+  other.DeleteAllRefs();
+
+  // The shadow type holds such a block where its optimisation block belongs, and no main block.
+  shadowType->ReplaceReference(0, nullptr);
+  IParamBlock2* misplaced = IParamBlock2::Create(&areaShadowParamsDesc);
+  shadowType->ReplaceReference(1, misplaced);
+  EXPECT_TRUE(misplaced->SetValue(kTwoSidedShadowsParam, 0, 1));
+  EXPECT_EQ(shadowType->twoSided, 0);
 }
 
 TEST_F(ShadowTypeTest, GetInterfaceAnswersTheAreaShadowTypeIdFromEitherSubObject) {

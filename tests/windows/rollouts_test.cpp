@@ -11,6 +11,7 @@
 #include "host/param_map.h"
 #include "shadowgen/area_shadow_params.h"
 #include "shadowgen/vantor_shadow_type_state.h"
+#include "tests/fixtures/dialog_sequences.h"
 #include "tests/fixtures/rollout_rules.h"
 #include "tests/windows/windows_module.h"
 
@@ -268,6 +269,14 @@ TEST_F(RolloutsTest, DeletingTheShadowTypeWithItsDialogOpenThenReleasingTheDialo
   EXPECT_EQ(ip.RolloutCount(), 0);
   EXPECT_FALSE(IsWindow(main));
   EXPECT_FALSE(IsWindow(optimization));
+}
+
+// Two command panels' dialogs on one shadow type, released and deleted in every order that
+// once left a pointer to freed memory.
+TEST_F(RolloutsTest, NoOrderOfTheHostsCallsLeavesADanglingPointer) {
+  dialog_sequences::Runner runner(module->FirstClass(), ip);
+  for (const dialog_sequences::Sequence& sequence : dialog_sequences::kSequences)
+    runner.Run(sequence);
 }
 
 }  // namespace
