@@ -7,6 +7,9 @@
 
 namespace {
 
+// The control whose painting runs on this thread.
+thread_local HWND painting = nullptr;
+
 // A field: a sunken white box with the text in the dialog's font, grey when disabled.
 void PaintField(HWND hWnd, HDC dc, RECT area, bool enabled) {
   DrawEdge(dc, &area, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
@@ -47,9 +50,15 @@ void PaintSwatch(HWND hWnd, HDC dc, RECT area, bool enabled) {
 
 }  // namespace
 
+void RepaintAfter(HWND hWnd, UINT msg) {
+  if (hWnd == painting) return;
+  if (msg == WM_SETTEXT || msg == WM_ENABLE || msg >= WM_USER) InvalidateRect(hWnd, nullptr, TRUE);
+}
+
 LRESULT PaintCustomControl(HWND hWnd) {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(hWnd, &paint);
+  painting = hWnd;
   RECT area;
   GetClientRect(hWnd, &area);
   const bool enabled = IsWindowEnabled(hWnd) != 0;
@@ -62,6 +71,7 @@ LRESULT PaintCustomControl(HWND hWnd) {
   } else {
     PaintField(hWnd, dc, area, enabled);
   }
+  painting = nullptr;
   EndPaint(hWnd, &paint);
   return 0;
 }

@@ -12,11 +12,15 @@
 // Paints a CustEdit, SpinnerControl or ColorSwatch by its class and state.
 LRESULT PaintCustomControl(HWND hWnd);
 
+// Asks for the control to be painted again after msg, unless msg came from its painting, which
+// reads the control's state through its own messages.
+void RepaintAfter(HWND hWnd, UINT msg);
+
 template <WNDPROC proc>
 LRESULT CALLBACK DrawnControlProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_PAINT) return PaintCustomControl(hWnd);
   const LRESULT result = proc(hWnd, msg, wParam, lParam);
-  if (msg == WM_SETTEXT || msg == WM_ENABLE || msg >= WM_USER) InvalidateRect(hWnd, nullptr, TRUE);
+  RepaintAfter(hWnd, msg);
   return result;
 }
 

@@ -4,19 +4,35 @@
 
 #include "host/custom_controls.h"
 #include "host/host_instance.h"
+#include "host/param_map.h"
+
+// Windows shows the panel; the stand-in shows nothing.
+#if defined(_WIN32)
+#include "host/command_panel.h"
+#else
+namespace {
+struct PanelRollout {
+  HWND header;
+  HWND rollout;
+};
+LRESULT CALLBACK CommandPanelProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(hWnd, msg, wParam, lParam);
+}
+HWND CreateRolloutHeader(HWND, HWND, const char*) {
+  return nullptr;
+}
+void StackRollouts(HWND, const std::vector<PanelRollout>&) {}
+}  // namespace
+#endif
 
 namespace {
 
 constexpr const char* kPanelClass = "OrlaCommandPanel";
 
-LRESULT CALLBACK PanelProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(hWnd, msg, wParam, lParam);
-}
-
 void RegisterPanelClass() {
   static const bool registered = [] {
     WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = PanelProc;
+    windowClass.lpfnWndProc = CommandPanelProc;
     windowClass.hInstance = HostLibraryInstance();
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kPanelClass;
@@ -30,8 +46,8 @@ void RegisterPanelClass() {
 Interface::Interface() {
   RegisterCustomControls();
   RegisterPanelClass();
-  panel = CreateWindowExA(0, kPanelClass, "Command Panel", WS_OVERLAPPEDWINDOW, 0, 0, 240, 800,
-                          nullptr, nullptr, HostLibraryInstance(), nullptr);
+  panel = CreateWindowExA(0, kPanelClass, "Command Panel", WS_OVERLAPPEDWINDOW | WS_VSCROLL, 0, 0,
+                          240, 800, nullptr, nullptr, HostLibraryInstance(), nullptr);
 }
 
 Interface::~Interface() {
@@ -39,9 +55,24 @@ Interface::~Interface() {
 }
 
 void Interface::AddRollout(IParamMap2* map, const char* title) {
-  rollouts.push_back({map, title != nullptr ? title : ""});
+  const char* text = title != nullptr ? title : "";
+  rollouts.push_back({map, text, CreateRolloutHeader(panel, map->GetHWnd(), text)});
+  StackRollouts();
 }
 
 void Interface::RemoveRollout(IParamMap2* map) {
-  std::erase_if(rollouts, [map](const Rollout& rollout) { return rollout.map == map; });
+  std::erase_if(rollouts, [map](const Rollout& rollout) {
+    if (rollout.map != map) return false;
+    if (rollout.header != nullptr) DestroyWindow(rollout.header);
+    return true;
+  });
+  StackRollouts();
+}
+
+void Interface::StackRollouts() {
+  std::vector<PanelRollout> stack;
+  for (const Rollout& rollout : rollouts) {
+    stack.push_back({rollout.header, rollout.map->GetHWnd()});
+  }
+  ::StackRollouts(panel, stack);
 }

@@ -1,6 +1,6 @@
 // The host's interface to its user interface as plug-ins see it: the current time and the
-// command panel, a top-level window in which the parameter maps stack their rollouts in the
-// order they are made.
+// command panel, a top-level window in which the parameter maps' rollouts stack, each under a
+// header with its title, in the order they are made.
 #pragma once
 
 #include <string>
@@ -40,7 +40,10 @@ class HOST_API Interface : public OrlaHeapOperators {
   struct Rollout {
     IParamMap2* map;
     std::string title;
+    HWND header;  // null where nothing is shown
   };
+
+  void StackRollouts();
 
   HWND panel;
   TimeValue time = 0;

@@ -1,11 +1,12 @@
-// Shows a new shadow type's two rollouts in the host's command panel, one below the other under
-// its title, for a screenshot (scripts/screenshot):
+// Shows a new shadow type's two rollouts in the host's command panel, sized to hold them, for a
+// screenshot (scripts/screenshot):
 //
 //   rollout_viewer.exe [seconds]
 //
 // keeps the panel on the display for that many seconds (30 if not given), then ends.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "host/host_interface.h"
@@ -15,33 +16,27 @@
 
 namespace {
 
-constexpr int kMargin = 8;
-constexpr int kTitleHeight = 18;
-
-// Stacks the rollouts in the panel below their titles and sizes the panel to hold them.
-void LayOutRollouts(Interface& ip) {
+// Sizes the panel to show its rollouts whole: as wide as the widest with the margins beside it,
+// as tall as the panel's scroll range.
+void FitPanel(Interface& ip) {
   HWND panel = ip.GetCommandPanel();
-  int top = kMargin;
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_RANGE;
+  GetScrollInfo(panel, SB_VERT, &info);
   int width = 0;
+  RECT bounds;
   for (int i = 0; i < ip.RolloutCount(); ++i) {
-    HWND rollout = ip.RolloutMap(i)->GetHWnd();
-    RECT bounds;
-    GetWindowRect(rollout, &bounds);
-    const int rolloutWidth = bounds.right - bounds.left;
-    const int rolloutHeight = bounds.bottom - bounds.top;
-    HWND title =
-        CreateWindowExA(0, "Static", ip.RolloutTitle(i), WS_CHILD | WS_VISIBLE | SS_CENTER, kMargin,
-                        top, rolloutWidth, kTitleHeight, panel, nullptr, nullptr, nullptr);
-    SendMessageA(title, WM_SETFONT, SendMessageA(rollout, WM_GETFONT, 0, 0), FALSE);
-    top += kTitleHeight;
-    SetWindowPos(rollout, nullptr, kMargin, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    top += rolloutHeight + kMargin;
-    width = rolloutWidth > width ? rolloutWidth : width;
+    GetWindowRect(ip.RolloutMap(i)->GetHWnd(), &bounds);
+    width = std::max(width, static_cast<int>(bounds.right - bounds.left));
   }
-  RECT frame = {0, 0, width + 2 * kMargin, top};
-  AdjustWindowRect(&frame, GetWindowLongA(panel, GWL_STYLE), FALSE);
+  GetWindowRect(ip.RolloutMap(0)->GetHWnd(), &bounds);
+  POINT corner = {bounds.left, bounds.top};
+  ScreenToClient(panel, &corner);
+  RECT frame = {0, 0, width + 2 * corner.x, info.nMax + 1};
+  AdjustWindowRect(&frame, GetWindowLongA(panel, GWL_STYLE) & ~WS_VSCROLL, FALSE);
   SetWindowPos(panel, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-               SWP_NOZORDER);
+               SWP_NOZORDER | SWP_NOMOVE);
 }
 
 }  // namespace
@@ -55,7 +50,7 @@ int main(int argc, char** argv) {
   {
     Interface ip;
     ShadowParamDlg* dialog = shadowType->CreateParamDialog(&ip);
-    LayOutRollouts(ip);
+    FitPanel(ip);
     ShowWindow(ip.GetCommandPanel(), SW_SHOW);
     UpdateWindow(ip.GetCommandPanel());
     SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000, nullptr);

@@ -1,0 +1,27 @@
+// Windows shows the command panel: each rollout under a titled header, the rollouts stacked top
+// to bottom, and a scroll bar when they are taller than the panel. The Win32 stand-in shows
+// nothing, so off Windows the panel only holds the rollouts (host/host_interface.h).
+#pragma once
+
+#if !defined(_WIN32)
+#error "Only Windows shows the command panel."
+#endif
+
+#include <vector>
+
+#include "host/win32/win32.h"
+
+// The panel's window procedure: it scrolls the rollouts with its scroll bar and the mouse wheel.
+LRESULT CALLBACK CommandPanelProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// A raised bar in panel, as wide as rollout, with the title in the rollout's font.
+HWND CreateRolloutHeader(HWND panel, HWND rollout, const char* title);
+
+struct PanelRollout {
+  HWND header;
+  HWND rollout;
+};
+
+// Places each header and its rollout below the one before, as far up as the panel is
+// scrolled, and sets the scroll range to the height of them all.
+void StackRollouts(HWND panel, const std::vector<PanelRollout>& rollouts);
