@@ -14,9 +14,15 @@ inline int CrtRand() {
 inline void CrtSeedRand(unsigned seed) {
   std::srand(seed);
 }
+inline void CrtRandDraws(int* values, int count) {
+  for (int i = 0; i < count; ++i)
+    values[i] = std::rand();
+}
 #else
 #include "host/host_api.h"
 HOST_API int CrtRand();
+// count draws, one after another, into values: a batch's draws for one call.
+HOST_API void CrtRandDraws(int* values, int count);
 // For tests: restarts this thread's sequence.
 HOST_API void CrtSeedRand(unsigned seed);
 #endif

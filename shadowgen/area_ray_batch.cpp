@@ -1,5 +1,7 @@
 #include "shadowgen/area_ray_batch.h"
 
+#include <xmmintrin.h>
+
 #include "host/crt_rand.h"
 #include "shadowgen/jitter_constants.h"
 
@@ -21,15 +23,14 @@ void Broadcast(const Point3& p, __m128* out, int axes) {
     out[axis] = _mm_set1_ps(p[axis]);
 }
 
-// VectorTransform: (v.x * r0 + v.y * r1) + v.z * r2, per component.
+// (v.x * a + v.y * b) + v.z * c: one component of a vector transform.
+[[gnu::always_inline]] inline __m128 Combine(const Lanes3& v, __m128 a, __m128 b, __m128 c) {
+  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(v.x, a), _mm_mul_ps(v.y, b)), _mm_mul_ps(v.z, c));
+}
+
+// VectorTransform: component i is (v.x * r0[i] + v.y * r1[i]) + v.z * r2[i].
 [[gnu::always_inline]] inline Lanes3 TransformVector(const Lanes3& v, const __m128 (&m)[12]) {
-  Lanes3 out;
-  __m128* o[3] = {&out.x, &out.y, &out.z};
-  for (int axis = 0; axis < 3; ++axis) {
-    *o[axis] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(v.x, m[axis]), _mm_mul_ps(v.y, m[3 + axis])),
-                          _mm_mul_ps(v.z, m[6 + axis]));
-  }
-  return out;
+  return {Combine(v, m[0], m[3], m[6]), Combine(v, m[1], m[4], m[7]), Combine(v, m[2], m[5], m[8])};
 }
 
 // A point transformed: the vector transform, then the translation added.
@@ -63,6 +64,22 @@ void Broadcast(const Point3& p, __m128* out, int axes) {
   const __m128 t = _mm_mul_ps(
       _mm_sub_ps(_mm_mul_ps(drawn, _mm_set1_ps(kRandScale)), _mm_set1_ps(0.5f)), _mm_set1_ps(2.0f));
   return _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(t, pass.scale), pass.f[axis]), pass.g[axis]);
+}
+
+// Four lanes' rays, one after another as the engine takes them: 24 floats in six stores.
+void StoreRays(const Lanes3& origin, const Lanes3& direction, engineShadowRay* rays) {
+  // The rays' first four floats, lane by lane, by a 4 x 4 transpose.
+  __m128 r0 = origin.x, r1 = origin.y, r2 = origin.z, r3 = direction.x;
+  _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+  const __m128 yz01 = _mm_unpacklo_ps(direction.y, direction.z);
+  const __m128 yz23 = _mm_unpackhi_ps(direction.y, direction.z);
+  float* out = &rays[0].origin.x;
+  _mm_storeu_ps(out, r0);
+  _mm_storeu_ps(out + 4, _mm_movelh_ps(yz01, r1));
+  _mm_storeu_ps(out + 8, _mm_shuffle_ps(r1, yz01, _MM_SHUFFLE(3, 2, 3, 2)));
+  _mm_storeu_ps(out + 12, r2);
+  _mm_storeu_ps(out + 16, _mm_movelh_ps(yz23, r3));
+  _mm_storeu_ps(out + 20, _mm_shuffle_ps(r3, yz23, _MM_SHUFFLE(3, 2, 3, 2)));
 }
 
 }  // namespace
@@ -117,6 +134,8 @@ void AreaRayBatch::Build(const AreaRaySetup& setup, const AreaPass& pass, int fi
                     pz[kAreaRayBatchSize] = {};
   alignas(16) float u[kAreaRayBatchSize] = {}, v[kAreaRayBatchSize] = {};
   alignas(16) int draws[3][kAreaRayBatchSize] = {};
+  int drawn[3 * kAreaRayBatchSize];
+  if (pass.jittered) CrtRandDraws(drawn, 3 * count);
   for (int k = 0; k < count; ++k) {
     const Point3& p = pass.points[first + k];
     px[k] = p.x;
@@ -125,9 +144,9 @@ void AreaRayBatch::Build(const AreaRaySetup& setup, const AreaPass& pass, int fi
     u[k] = pass.spreadU[first + k];
     v[k] = pass.spreadV[first + k];
     if (pass.jittered) {
-      draws[0][k] = CrtRand();
-      draws[1][k] = CrtRand();
-      draws[2][k] = CrtRand();
+      draws[0][k] = drawn[3 * k];
+      draws[1][k] = drawn[3 * k + 1];
+      draws[2][k] = drawn[3 * k + 2];
     }
   }
 
@@ -151,12 +170,12 @@ void AreaRayBatch::Build(const AreaRaySetup& setup, const AreaPass& pass, int fi
     const Lanes3 origin = TransformPoint(sample, setup.lightToCam);
     const __m128 lu = _mm_load_ps(u + k);
     const __m128 lv = _mm_load_ps(v + k);
-    Lanes3 target;
-    __m128* t[3] = {&target.x, &target.y, &target.z};
-    for (int axis = 0; axis < 3; ++axis) {
-      *t[axis] = _mm_add_ps(_mm_add_ps(setup.point[axis], _mm_mul_ps(setup.directionU[axis], lu)),
-                            _mm_mul_ps(setup.directionV[axis], lv));
-    }
+    // R = (P + A * u) + B * v.
+    auto spread = [&](int axis) {
+      return _mm_add_ps(_mm_add_ps(setup.point[axis], _mm_mul_ps(setup.directionU[axis], lu)),
+                        _mm_mul_ps(setup.directionV[axis], lv));
+    };
+    const Lanes3 target = {spread(0), spread(1), spread(2)};
     Lanes3 direction;
     if (setup.parallel) {
       direction = Normalize(Subtract(target, origin));
@@ -166,13 +185,8 @@ void AreaRayBatch::Build(const AreaRaySetup& setup, const AreaPass& pass, int fi
       direction = Normalize(TransformVector(lightSpaceDirection, setup.lightToCam));
     }
     const __m128 l = Length(Subtract(origin, target));
-    _mm_store_ps(originX + k, origin.x);
-    _mm_store_ps(originY + k, origin.y);
-    _mm_store_ps(originZ + k, origin.z);
-    _mm_store_ps(directionX + k, direction.x);
-    _mm_store_ps(directionY + k, direction.y);
-    _mm_store_ps(directionZ + k, direction.z);
     _mm_store_ps(length + k, l);
     _mm_store_ps(limit + k, _mm_sub_ps(l, setup.rayBias));
+    StoreRays(origin, direction, rays + k);
   }
 }

@@ -52,21 +52,17 @@ class AreaRayBatch {
   void Build(const AreaRaySetup& setup, const AreaPass& pass, int first, int count);
 
   // Ray k of the batch, its fields written into the packet just before it is traced.
-  engineShadowRay Load(int k, ISectPacket& packet) const {
-    packet.rayOrigin = Point3(originX[k], originY[k], originZ[k]);
-    packet.rayDirection = Point3(directionX[k], directionY[k], directionZ[k]);
+  const engineShadowRay& Load(int k, ISectPacket& packet) const {
+    packet.rayOrigin = rays[k].origin;
+    packet.rayDirection = rays[k].direction;
     packet.segmentLength = length[k];
     packet.limitDistance = limit[k];
-    return {packet.rayOrigin, packet.rayDirection};
+    return rays[k];
   }
 
  private:
-  alignas(16) float originX[kAreaRayBatchSize];
-  alignas(16) float originY[kAreaRayBatchSize];
-  alignas(16) float originZ[kAreaRayBatchSize];
-  alignas(16) float directionX[kAreaRayBatchSize];
-  alignas(16) float directionY[kAreaRayBatchSize];
-  alignas(16) float directionZ[kAreaRayBatchSize];
+  // Filled four at a time, 24 floats with no gap between rays.
+  engineShadowRay rays[kAreaRayBatchSize];
   alignas(16) float length[kAreaRayBatchSize];
   alignas(16) float limit[kAreaRayBatchSize];
 };
