@@ -18,14 +18,17 @@ std::uint8_t SrgbByte(float linear) {
 }  // namespace
 
 SrgbImage ToSrgb(int width, int height, const std::vector<Color>& linear) {
-  SrgbImage image{width, height, {}};
-  image.rgb.reserve(linear.size() * 3);
-  for (const Color& c : linear) {
-    image.rgb.push_back(SrgbByte(c.r));
-    image.rgb.push_back(SrgbByte(c.g));
-    image.rgb.push_back(SrgbByte(c.b));
-  }
+  SrgbImage image{width, height, std::vector<std::uint8_t>(linear.size() * 3)};
+  ToSrgb(linear.data(), linear.size(), image.rgb.data());
   return image;
+}
+
+void ToSrgb(const Color* linear, std::size_t count, std::uint8_t* rgb) {
+  for (std::size_t i = 0; i < count; ++i) {
+    rgb[3 * i] = SrgbByte(linear[i].r);
+    rgb[3 * i + 1] = SrgbByte(linear[i].g);
+    rgb[3 * i + 2] = SrgbByte(linear[i].b);
+  }
 }
 
 OutputFile PngFile(const std::string& path, const SrgbImage& image) {

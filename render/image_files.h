@@ -16,6 +16,8 @@ struct SrgbImage {
 
 // Linear colours, clamped to 0..1, in sRGB's encoding.
 SrgbImage ToSrgb(int width, int height, const std::vector<Color>& linear);
+// The same for count colours from linear, three bytes each into rgb.
+void ToSrgb(const Color* linear, std::size_t count, std::uint8_t* rgb);
 
 // The image as a PNG file at path. The image must outlive the output.
 OutputFile PngFile(const std::string& path, const SrgbImage& image);

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <iomanip>
 #include <iostream>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "render/renderer.h"
 #include "render/scene_error.h"
 #include "render/scene_json.h"
+#include "render/streamed_outputs.h"
 #include "render/view_scene.h"
 
 namespace {
@@ -144,14 +146,26 @@ void RenderOneImage(ClassDesc2& classDesc, const EmbreeDevice& device, const Sce
                     const RenderOptions& options) {
   ShadowOverrides overrides{std::nullopt, command.settings};
   if (!command.mode.empty()) overrides.mode = ParseMode(command.mode);
-  const RenderResult result = RenderScene(classDesc, device, scene, sceneName, overrides, options);
-  const SrgbImage picture = ToSrgb(result.image.width, result.image.height, result.image.colour);
-  std::vector<OutputFile> outputs = {PngFile(command.out, picture)};
-  if (!command.attenuation.empty()) {
-    outputs.push_back(PfmFile(command.attenuation, result.image.width, result.image.height,
-                              result.image.attenuation));
+  // The outputs are written on a thread of their own while the render goes on.
+  RenderInProgress progress(options.width, options.height);
+  std::vector<OutputFile> outputs = {progress.PngFile(command.out)};
+  if (!command.attenuation.empty())
+    outputs.push_back(progress.AttenuationFile(command.attenuation));
+  std::future<void> written = std::async(std::launch::async, [&outputs] { WriteOutputs(outputs); });
+  RenderOptions streamed = options;
+  streamed.tileDone = [&progress](const RenderedImage& image, const TileRect& tile) {
+    progress.TileDone(image, tile);
+  };
+  RenderResult result;
+  try {
+    result = RenderScene(classDesc, device, scene, sceneName, overrides, streamed);
+  } catch (...) {
+    progress.Abandon();
+    written.wait();
+    throw;
   }
-  WriteOutputs(outputs);
+  progress.Finish(result.image);
+  written.get();
   std::cout << "areashadows: " << sceneName << " -> " << command.out
             << (command.attenuation.empty() ? "" : " and " + command.attenuation) << ": "
             << Figures(options, result) << std::endl;

@@ -317,10 +317,13 @@ RenderedImage RenderFrame(const RenderInputs& inputs, const RenderOptions& optio
       CrtSeedRand(TileSeed(options.seed, tile));
       const int x0 = (tile % columns) * kTileSize;
       const int y0 = (tile / columns) * kTileSize;
-      for (int y = y0; y < std::min(y0 + kTileSize, image.height); ++y) {
-        for (int x = x0; x < std::min(x0 + kTileSize, image.width); ++x)
+      const TileRect rect{x0, y0, std::min(x0 + kTileSize, image.width),
+                          std::min(y0 + kTileSize, image.height)};
+      for (int y = rect.y0; y < rect.y1; ++y) {
+        for (int x = rect.x0; x < rect.x1; ++x)
           shader.ShadePixel(x, y, image);
       }
+      if (options.tileDone) options.tileDone(image, rect);
       ++done;
     }
     counts[index] = shader.stats;

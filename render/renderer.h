@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -12,6 +13,13 @@
 #include "render/frame.h"
 #include "render/render_lights.h"
 #include "render/view_scene.h"
+
+struct RenderedImage;
+
+// Pixels x0 <= x < x1 of rows y0 <= y < y1.
+struct TileRect {
+  int x0, y0, x1, y1;
+};
 
 struct RenderOptions {
   int width = 1280;
@@ -21,6 +29,9 @@ struct RenderOptions {
   int samplesPerPixel = 1;   // camera rays per pixel, stratified; 1: through the pixel's centre
   bool directQuery = false;  // ShadowQuery instead of a sampler per shaded point
   bool progress = false;     // a percentage and the time left on stderr
+  // Called for each tile, on the thread that shaded it, once the tile's pixels of the image are
+  // final; the other pixels may still be being written. May be empty.
+  std::function<void(const RenderedImage& image, const TileRect& tile)> tileDone;
 };
 
 struct RenderStats {
