@@ -1,0 +1,118 @@
+// The renderer's lights when memory runs out: every allocation that a light's frame asks of the
+// host heap and of the ordinary heap fails in turn, from the making of its shadow type to its
+// first query. Each frame either answers as an undisturbed one does or fails with a message that
+// names the light; nothing leaks.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "host/crt_heap.h"
+#include "host/host_heap.h"
+#include "render/frame.h"
+#include "render/parameter_settings.h"
+#include "render/plugin_module.h"
+#include "render/render_lights.h"
+#include "tests/fixtures/scripted_shade_context.h"
+
+namespace {
+
+struct Heap {
+  const char* name;
+  HeapCounters (*count)();
+  void (*fail)(int);
+};
+const Heap kHeaps[] = {{"host heap", HostHeapCount, HostHeapFailAllocation},
+                       {"ordinary heap", CrtHeapCount, CrtHeapFailAllocation}};
+
+// What both heaps hold now.
+std::pair<std::uint64_t, std::uint64_t> HeldNow() {
+  const HeapCounters host = HostHeapCount();
+  const HeapCounters ordinary = CrtHeapCount();
+  return {host.allocations - host.releases, ordinary.allocations - ordinary.releases};
+}
+
+// A spot light 10 above the floor point (0, 0, 0), and a square whose edge runs under the light
+// halfway up, so that the light's shape is partly hidden from that point.
+Scene EdgeScene() {
+  Scene scene;
+  SceneLight light;
+  light.kind = SceneLight::Kind::spot;
+  light.position = Point3(0, 0, 10);
+  light.field = "lights[0]";
+  light.shadow = {"shadow_width=2", "shadow_length=2", "shadow_height=2"};
+  scene.lights.push_back(light);
+  SceneObject square;
+  square.field = "objects[0]";
+  square.mesh.positions = {Point3(0, -5, 5), Point3(5, -5, 5), Point3(5, 5, 5), Point3(0, 5, 5)};
+  square.mesh.triangles = {{0, 1, 2}, {0, 2, 3}};
+  scene.objects.push_back(square);
+  return scene;
+}
+
+struct Outcome {
+  float attenuation = 0;
+  Color colour{1, 1, 1};
+  std::string failure;  // the message of a failed frame
+};
+
+// One frame of the light as the render command drives it: made, updated, asked once, checked.
+Outcome LightFrame(ClassDesc2& desc, const Scene& scene, const ShadowOverrides& overrides) {
+  Outcome outcome;
+  try {
+    Frame frame(scene);
+    frame.SetView(Matrix3());
+    RenderLight light(desc, scene.lights[0], "the scene", overrides);
+    light.Update(frame, Matrix3());
+    ScriptedShadeContext sc;
+    sc.renderGlobals = &frame;
+    sc.instanceIndex = -1;
+    outcome.attenuation = light.Generator().ShadowQuery(sc, Point3(0, 0, 1), outcome.colour);
+    light.CheckShadowsTraced();
+  } catch (const std::runtime_error& error) {
+    outcome.failure = error.what();
+  }
+  return outcome;
+}
+
+TEST(RenderLightTest, EveryFailedAllocationOfAFrameNamesTheLight) {
+  PluginModule module(AREASHADOWS_MODULE);
+  ClassDesc2& desc = *module.AreaShadowClassDesc();
+  const Scene scene = EdgeScene();
+  for (int mode = 0; mode < static_cast<int>(kModeNames.size()); ++mode) {
+    for (const char* transparent : {"false", "true"}) {
+      const ShadowOverrides overrides{mode, {std::string("shadow_Transparent=") + transparent}};
+      int allocations[2];
+      for (int h = 0; h < 2; ++h)
+        allocations[h] = -static_cast<int>(kHeaps[h].count().allocations);
+      const Outcome expected = LightFrame(desc, scene, overrides);
+      for (int h = 0; h < 2; ++h)
+        allocations[h] += static_cast<int>(kHeaps[h].count().allocations);
+      ASSERT_EQ(expected.failure, "");
+
+      for (int h = 0; h < 2; ++h) {
+        int reported = 0;
+        for (int k = 0; k < allocations[h]; ++k) {
+          SCOPED_TRACE(testing::Message() << kModeNames[mode] << ", transparent " << transparent
+                                          << ", " << kHeaps[h].name << ", allocation " << k);
+          const auto held = HeldNow();
+          kHeaps[h].fail(k);
+          const Outcome outcome = LightFrame(desc, scene, overrides);
+          kHeaps[h].fail(-1);
+          EXPECT_EQ(HeldNow(), held) << "leaked";
+          if (outcome.failure.empty()) {
+            EXPECT_EQ(outcome.attenuation, expected.attenuation);
+            EXPECT_EQ(outcome.colour, expected.colour);
+          } else {
+            ++reported;
+            EXPECT_EQ(outcome.failure.rfind("lights[0] (spot light): ", 0), 0u) << outcome.failure;
+          }
+        }
+        EXPECT_GT(reported, 0) << kModeNames[mode] << ", " << kHeaps[h].name;
+      }
+    }
+  }
+}
+
+}  // namespace
