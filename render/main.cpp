@@ -27,6 +27,15 @@ class HelpFormatter : public CLI::Formatter {
   }
 };
 
+constexpr char kRenderRules[] = R"(
+Every value is checked before anything is rendered: a scene file name that is given must not be
+empty, and without one the default scene is rendered. Each output must name a regular file, or a
+new one, in an existing folder, and none may name an input of the scene or another output; an
+output through a symbolic link replaces the link's target. A run writes all its outputs or none.
+Exit status: 0 when done; 2 for bad input (an option, the scene or an OBJ file), with nothing
+written; 1 when the render or a file cannot be made.
+)";
+
 // The render sub-command's options, parsed into options.
 CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
                            const std::string& footer) {
@@ -38,9 +47,14 @@ CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
       ->add_option("--attenuation", options.attenuation,
                    "Also write the first light's shadow attenuation as a float image")
       ->type_name("FILE.pfm");
-  command->add_option("--width", options.width, "Image width, pixels")->capture_default_str();
-  command->add_option("--height", options.height, "Image height, pixels")->capture_default_str();
-  command->add_option("--threads", options.threads, "Render threads; default: one per core");
+  const std::string sides = ", 1 to " + std::to_string(kLargestSide);
+  command->add_option("--width", options.width, "Image width, pixels" + sides)
+      ->capture_default_str();
+  command->add_option("--height", options.height, "Image height, pixels" + sides)
+      ->capture_default_str();
+  command->add_option(
+      "--threads", options.threads,
+      "Render threads, 1 to " + std::to_string(kMostThreads) + "; default: one per core");
   command
       ->add_option("--seed", options.seed,
                    "Seed of the shadows' jitter: the same seed, the same image on any threads")
@@ -62,7 +76,7 @@ CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
       ->excludes("--mode")
       ->excludes("--out")
       ->excludes("--attenuation");
-  command->footer(footer);
+  command->footer(kRenderRules + footer);
   return command;
 }
 
@@ -87,7 +101,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   // One line, as for every other mistake of the user.
   app.failure_message([](const CLI::App*, const CLI::Error& error) {
-    return std::string(error.what()) + " (see --help)\n";
+    return "areashadows: " + std::string(error.what()) + " (see --help)\n";
   });
   auto formatter = std::make_shared<HelpFormatter>();
   // Wide enough for the longest option with its value's name and default.

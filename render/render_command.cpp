@@ -12,12 +12,14 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "render/camera.h"
 #include "render/contact_sheet.h"
 #include "render/default_scene.h"
 #include "render/frame.h"
 #include "render/image_files.h"
+#include "render/output_files.h"
 #include "render/parameter_settings.h"
 #include "render/patterns_command.h"
 #include "render/render_lights.h"
@@ -29,7 +31,6 @@
 
 namespace {
 
-constexpr int kLargestSide = 16384;
 constexpr int kMostSamplesPerPixel = 1024;
 // Exit status when a file cannot be written or the module or Embree fails.
 constexpr int kRunFailure = 1;
@@ -40,31 +41,33 @@ struct RenderResult {
   double seconds = 0;
 };
 
-void CheckSide(const char* option, int value) {
-  if (value < 1 || value > kLargestSide) {
-    throw UsageError(std::string(option) + ": " + std::to_string(value) +
-                     " is outside the range 1.." + std::to_string(kLargestSide));
+void CheckRange(const char* option, int value, int lowest, int highest) {
+  if (value < lowest || value > highest) {
+    throw UsageError(std::string(option) + ": " + std::to_string(value) + " is outside the range " +
+                     std::to_string(lowest) + ".." + std::to_string(highest));
   }
 }
 
-// An output file needs an existing folder and must not be one.
-void CheckOutput(const char* option, const std::string& path) {
-  if (path.empty()) return;
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+// An output file needs a name and an existing folder; where it exists, it must be a regular file.
+void CheckOutput(const char* option, const std::optional<std::string>& path) {
+  if (!path) return;
+  if (path->empty()) throw UsageError(std::string(option) + ": the file name is empty");
+  const std::filesystem::path target = OutputTarget(*path);
+  const std::filesystem::path folder = target.parent_path();
   if (!folder.empty() && !std::filesystem::is_directory(folder))
     throw UsageError(std::string(option) + ": there is no folder " + folder.string());
-  if (std::filesystem::is_directory(path))
-    throw UsageError(std::string(option) + ": " + path + " is a folder");
+  if (std::filesystem::is_directory(target))
+    throw UsageError(std::string(option) + ": " + *path + " is a folder");
+  if (std::filesystem::exists(target) && !std::filesystem::is_regular_file(target))
+    throw UsageError(std::string(option) + ": " + *path + " is not a regular file");
 }
 
 void CheckOptions(const RenderCommandOptions& options) {
-  CheckSide("--width", options.width);
-  CheckSide("--height", options.height);
-  if (options.threads < 0) throw UsageError("--threads: must be 1 or more");
-  if (options.spp < 1 || options.spp > kMostSamplesPerPixel) {
-    throw UsageError("--spp: " + std::to_string(options.spp) + " is outside the range 1.." +
-                     std::to_string(kMostSamplesPerPixel));
-  }
+  if (options.scene && options.scene->empty()) throw UsageError("the scene file name is empty");
+  CheckRange("--width", options.width, 1, kLargestSide);
+  CheckRange("--height", options.height, 1, kLargestSide);
+  if (options.threads) CheckRange("--threads", *options.threads, 1, kMostThreads);
+  CheckRange("--spp", options.spp, 1, kMostSamplesPerPixel);
   if (!options.mode.empty() && !ParseMode(options.mode)) {
     throw UsageError("--mode: '" + options.mode + "' is not one of " + ModeNameList() +
                      " or their numbers 0..4");
@@ -74,6 +77,42 @@ void CheckOptions(const RenderCommandOptions& options) {
   CheckOutput("--out", options.out);
   CheckOutput("--attenuation", options.attenuation);
   CheckOutput("--contact-sheet", options.contactSheet);
+}
+
+// Whether two paths name one file: the same file already, or the same place once made absolute
+// with their links followed.
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error;
+  if (std::filesystem::equivalent(a, b, error)) return true;
+  return std::filesystem::weakly_canonical(std::filesystem::absolute(a), error) ==
+         std::filesystem::weakly_canonical(std::filesystem::absolute(b), error);
+}
+
+// The files that the run writes, by option, none of them an input or another output.
+void CheckDistinctOutputs(const std::vector<std::pair<const char*, std::string>>& outputs,
+                          const std::vector<std::filesystem::path>& inputs) {
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const auto& [option, path] = outputs[i];
+    const std::filesystem::path target = OutputTarget(path);
+    for (const std::filesystem::path& input : inputs) {
+      if (SameFile(target, input))
+        throw UsageError(std::string(option) + ": " + path + " is the input " + input.string());
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (SameFile(target, OutputTarget(outputs[j].second))) {
+        throw UsageError(std::string(option) + ": " + path + " is also the file of " +
+                         outputs[j].first);
+      }
+    }
+  }
+}
+
+std::vector<std::pair<const char*, std::string>> OutputsByOption(
+    const RenderCommandOptions& options) {
+  if (options.contactSheet) return {{"--contact-sheet", *options.contactSheet}};
+  std::vector<std::pair<const char*, std::string>> outputs = {{"--out", options.out}};
+  if (options.attenuation) outputs.emplace_back("--attenuation", *options.attenuation);
+  return outputs;
 }
 
 // One frame of the scene, from the shadow types' creation to their generators' release.
@@ -136,9 +175,9 @@ void RenderContactSheet(ClassDesc2& classDesc, const EmbreeDevice& device, const
               << Figures(options, result) << std::endl;
   }
   const SrgbImage sheet = ContactSheet(images, labels);
-  const OutputFile outputs[] = {PngFile(command.contactSheet, sheet)};
+  const OutputFile outputs[] = {PngFile(*command.contactSheet, sheet)};
   WriteOutputs(outputs);
-  std::cout << "areashadows: wrote the five modes to " << command.contactSheet << std::endl;
+  std::cout << "areashadows: wrote the five modes to " << *command.contactSheet << std::endl;
 }
 
 void RenderOneImage(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
@@ -149,8 +188,7 @@ void RenderOneImage(ClassDesc2& classDesc, const EmbreeDevice& device, const Sce
   // The outputs are written on a thread of their own while the render goes on.
   RenderInProgress progress(options.width, options.height);
   std::vector<OutputFile> outputs = {progress.PngFile(command.out)};
-  if (!command.attenuation.empty())
-    outputs.push_back(progress.AttenuationFile(command.attenuation));
+  if (command.attenuation) outputs.push_back(progress.AttenuationFile(*command.attenuation));
   std::future<void> written = std::async(std::launch::async, [&outputs] { WriteOutputs(outputs); });
   RenderOptions streamed = options;
   streamed.tileDone = [&progress](const RenderedImage& image, const TileRect& tile) {
@@ -167,7 +205,7 @@ void RenderOneImage(ClassDesc2& classDesc, const EmbreeDevice& device, const Sce
   progress.Finish(result.image);
   written.get();
   std::cout << "areashadows: " << sceneName << " -> " << command.out
-            << (command.attenuation.empty() ? "" : " and " + command.attenuation) << ": "
+            << (command.attenuation ? " and " + *command.attenuation : "") << ": "
             << Figures(options, result) << std::endl;
 }
 
@@ -179,19 +217,18 @@ int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& command)
     RenderOptions options;
     options.width = command.width;
     options.height = command.height;
-    options.threads = command.threads > 0
-                          ? command.threads
-                          : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    options.threads = command.threads.value_or(
+        std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostThreads));
     options.seed = command.seed;
     options.samplesPerPixel = command.spp;
     options.directQuery = command.query == "direct";
     options.progress = isatty(STDERR_FILENO) != 0;
 
-    const bool embedded = command.scene.empty();
-    const Scene scene = embedded ? DefaultScene() : LoadScene(command.scene);
-    const std::string sceneName = embedded ? "the default scene" : command.scene;
+    const Scene scene = command.scene ? LoadScene(*command.scene) : DefaultScene();
+    const std::string sceneName = command.scene.value_or("the default scene");
+    CheckDistinctOutputs(OutputsByOption(command), scene.inputFiles);
     const EmbreeDevice device;
-    if (command.contactSheet.empty()) {
+    if (!command.contactSheet) {
       RenderOneImage(classDesc, device, scene, sceneName, command, options);
     } else {
       RenderContactSheet(classDesc, device, scene, sceneName, command, options);

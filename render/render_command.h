@@ -3,19 +3,20 @@
 // one contact sheet.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/class_desc.h"
 
 struct RenderCommandOptions {
-  std::string scene;  // empty: the default scene
+  std::optional<std::string> scene;  // none: the default scene
   std::string out = "areashadows.png";
-  std::string attenuation;   // empty: none
-  std::string contactSheet;  // non-empty: the five modes into this file instead of out
+  std::optional<std::string> attenuation;
+  std::optional<std::string> contactSheet;  // the five modes into this file instead of out
   int width = 1280;
   int height = 720;
-  int threads = 0;  // 0: one per core
+  std::optional<int> threads;  // none: one per core
   unsigned seed = 0;
   int spp = 1;       // camera rays per pixel
   std::string mode;  // empty: as the scene says
@@ -23,7 +24,12 @@ struct RenderCommandOptions {
   std::vector<std::string> settings;  // NAME=VALUE, after the scene's and the mode
 };
 
+inline constexpr int kLargestSide = 16384;
+inline constexpr int kMostThreads = 1024;
+
 // Renders as the options say and prints one closing line per render on stdout. Bad input (a
-// missing or malformed scene or OBJ file, an unknown field, a bad value or setting) gets one line
-// on stderr and exit status 2, with nothing written; a file that cannot be written, status 1.
+// missing or malformed scene or OBJ file, an unknown field, a bad value or setting, an output
+// that is not a regular file or names an input or another output) gets one line on stderr and
+// exit status 2, with nothing written; a file that cannot be written or a render that cannot
+// run, status 1.
 int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& options);

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include "host/crt_rand.h"
@@ -329,8 +332,18 @@ RenderedImage RenderFrame(const RenderInputs& inputs, const RenderOptions& optio
     counts[index] = shader.stats;
   };
   std::vector<std::thread> workers;
-  for (int i = 0; i < options.threads; ++i)
-    workers.emplace_back(work, i);
+  workers.reserve(options.threads);
+  try {
+    for (int i = 0; i < options.threads; ++i)
+      workers.emplace_back(work, i);
+  } catch (const std::system_error& error) {
+    // The threads already started take no further tile.
+    next = tiles;
+    for (std::thread& worker : workers)
+      worker.join();
+    throw std::runtime_error("cannot start render thread " + std::to_string(workers.size() + 1) +
+                             " of " + std::to_string(options.threads) + ": " + error.what());
+  }
   if (options.progress) ShowProgress(done, tiles);
   for (std::thread& worker : workers)
     worker.join();

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,8 @@ struct SceneObject {
 };
 
 struct Scene {
+  // The scene file and the files it names, which a render must not overwrite.
+  std::vector<std::filesystem::path> inputFiles;
   SceneCamera camera;
   Color ambient{0, 0, 0};
   Color background{0, 0, 0};

@@ -7,5 +7,15 @@
 
 class SceneError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // A NUL byte of a name or word that the message quotes is shown as \0, since the message is
+  // printed as a C string, which would end there.
+  explicit SceneError(const std::string& message) : std::runtime_error(WithoutNul(message)) {}
+
+ private:
+  static std::string WithoutNul(const std::string& text) {
+    std::string shown;
+    for (char c : text)
+      shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return shown;
+  }
 };

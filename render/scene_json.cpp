@@ -1,16 +1,17 @@
 #include "render/scene_json.h"
 
+#include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <numbers>
-#include <sstream>
 #include <string_view>
 
 #include "render/float_text.h"
+#include "render/input_file.h"
 #include "render/obj_mesh.h"
 #include "render/scene_error.h"
+#include "render/scene_values.h"
 #include "render/shapes.h"
 #include "render/vector_math.h"
 
@@ -22,10 +23,13 @@ constexpr int kDefaultSphereSegments = 48;
 constexpr int kFewestSphereSegments = 8;
 constexpr int kMostSphereSegments = 1024;
 
-// Where values come from, for messages, and where the files they name lie.
+constexpr std::size_t kLargestSceneFile = std::size_t{64} << 20;
+
+// Where values come from, for messages, where the files they name lie, and the files read.
 struct Source {
   std::string shownName;
   std::filesystem::path folder;
+  std::vector<std::filesystem::path>& files;
 
   [[noreturn]] void Fail(const std::string& field, const std::string& message) const {
     throw SceneError(shownName + ": " + (field.empty() ? "" : field + ": ") + message);
@@ -81,7 +85,8 @@ struct Field {
   float Number() const {
     if (!value.is_number()) Fail("must be a number");
     const double number = value.get<double>();
-    if (!std::isfinite(static_cast<float>(number))) Fail("must be a finite number");
+    const std::string problem = SceneValueProblem(number);
+    if (!problem.empty()) Fail(problem);
     return static_cast<float>(number);
   }
   float Positive() const {
@@ -123,8 +128,9 @@ struct Field {
   }
 };
 
+// On unit vectors, so that no product of lengths overflows.
 bool Parallel(const Point3& a, const Point3& b) {
-  return Length(Cross(a, b)) <= 1e-6f * Length(a) * Length(b);
+  return Length(Cross(Normalize(a), Normalize(b))) <= 1e-6f;
 }
 
 // A direction from `from` to `to` that is usable with up: not empty, not along up.
@@ -293,8 +299,23 @@ TriangleMesh ReadShape(const Field& field, ShapeType type) {
       break;
   }
   field.ExpectObject({"type", "file", "transform", "material"});
-  const std::filesystem::path file = field.source.folder / field["file"].String();
+  const std::string name = field["file"].String();
+  if (name.find('\0') != std::string::npos) field["file"].Fail("must not hold a NUL character");
+  const std::filesystem::path file = field.source.folder / name;
+  field.source.files.push_back(file);
   return LoadObjMesh(file.string(), file.lexically_normal().string());
+}
+
+// Every corner of the object in the world is within the bounds of a scene's numbers, however
+// large its transform makes it.
+void CheckPlacement(const Field& field, const SceneObject& object) {
+  for (const Point3& position : object.mesh.positions) {
+    const Point3 world = position * object.objToWorld;
+    for (int axis = 0; axis < 3; ++axis) {
+      if (!SceneValueProblem(world[axis]).empty())
+        field.Fail("reaches beyond -1e9..1e9 once transformed");
+    }
+  }
 }
 
 SceneObject ReadObject(const Field& field) {
@@ -306,7 +327,33 @@ SceneObject ReadObject(const Field& field) {
   object.mesh = ReadShape(field, type);
   if (field.Has("transform")) object.objToWorld = ReadTransform(field["transform"]);
   if (field.Has("material")) object.material = ReadMaterial(field["material"]);
+  CheckPlacement(field, object);
   return object;
+}
+
+// Builds the document as json::parse does, and keeps the place of an error, which the library's
+// exception for a number beyond a double does not give.
+class DocumentReader : public nlohmann::detail::json_sax_dom_parser<json> {
+ public:
+  using json_sax_dom_parser::json_sax_dom_parser;
+
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+    errorPosition = position;
+    errorToken = token;
+    return json_sax_dom_parser::parse_error(position, token, error);
+  }
+
+  std::size_t errorPosition = 0;
+  std::string errorToken;
+};
+
+// "line 3, column 5", as the library's own messages place an error.
+std::string Place(const std::string& text, std::size_t position) {
+  const std::string_view before = std::string_view(text).substr(0, position);
+  const std::size_t lineStart = before.rfind('\n') + 1;
+  return "line " + std::to_string(std::count(before.begin(), before.end(), '\n') + 1) +
+         ", column " + std::to_string(position - lineStart);
 }
 
 // nlohmann's message without its prefix: "line 3, column 5: syntax error ...".
@@ -322,27 +369,29 @@ std::string ParseMessage(const json::parse_error& error) {
 }  // namespace
 
 Scene LoadScene(const std::string& path) {
-  std::ifstream in(path);
-  if (!in || std::filesystem::is_directory(path))
-    throw SceneError(path + ": cannot read the scene file");
-  std::stringstream text;
-  text << in.rdbuf();
-  return ParseScene(text.str(), path, std::filesystem::path(path).parent_path());
+  const std::string text = ReadInputFile(path, path, kLargestSceneFile);
+  Scene scene = ParseScene(text, path, std::filesystem::path(path).parent_path());
+  scene.inputFiles.insert(scene.inputFiles.begin(), path);
+  return scene;
 }
 
 Scene ParseScene(const std::string& text, const std::string& shownName,
                  const std::filesystem::path& folder) {
   json document;
+  DocumentReader reader(document);
   try {
-    document = json::parse(text);
+    json::sax_parse(text, &reader);
   } catch (const json::parse_error& error) {
     throw SceneError(shownName + ": " + ParseMessage(error));
+  } catch (const json::out_of_range&) {
+    throw SceneError(shownName + ": " + Place(text, reader.errorPosition) + ": " +
+                     reader.errorToken + " is beyond the range of numbers");
   }
-  const Source source{shownName, folder};
+  Scene scene;
+  const Source source{shownName, folder, scene.inputFiles};
   const Field root{document, "", source};
   root.ExpectObject({"camera", "ambient", "background", "lights", "objects"});
 
-  Scene scene;
   scene.camera = ReadCamera(root["camera"]);
   if (root.Has("ambient")) scene.ambient = root["ambient"].Colour();
   if (root.Has("background")) scene.background = root["background"].Colour();

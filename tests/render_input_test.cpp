@@ -1,9 +1,11 @@
 // The render command on bad input: one line on stderr naming the file and the field or line,
 // exit status 2, and no file written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,14 +24,19 @@ json GoodScene() {
             {{"type", "sphere"}, {"radius", 5}, {"transform", {{"translate", {0, 0, 5}}}}}}}};
 }
 
+// One bad input: the files of the run, its options, and what it must answer.
 struct BadInput {
   const char* name;
-  // The scene file's text; the OBJ file bad.obj beside it, when given.
-  std::function<std::string()> scene;
-  const char* objText;
-  const char* options;
+  // The scene file's text, written to scene.json; without it the run names sceneFile.
+  std::function<std::string()> scene = nullptr;
+  // The OBJ file bad.obj beside the scene, when given.
+  std::optional<std::string> obj = std::nullopt;
+  // After the scene file; --out out.png and --attenuation out.pfm are added unless given.
+  std::string options = "";
   // What the one line on stderr must hold.
-  std::vector<std::string> message;
+  std::vector<std::string> message = {};
+  int status = 2;
+  std::string sceneFile = "nowhere.json";
 };
 
 std::string Spoiled(const std::function<void(json&)>& spoil) {
@@ -42,89 +49,185 @@ std::string WithObj() {
   return Spoiled([](json& s) { s["objects"].push_back({{"type", "obj"}, {"file", "bad.obj"}}); });
 }
 
+std::function<std::string()> Text(const std::string& text) {
+  return [text] { return text; };
+}
+
+const char kTriangle[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
 const BadInput kBadInputs[] = {
-    {"MissingScene", nullptr, nullptr, "", {"nowhere.json", "cannot read"}},
-    {"MalformedJson",
-     [] { return std::string("{\n  \"camera\": {\n    \"fov\": 40,,\n"); },
-     nullptr,
-     "",
-     {"scene.json: line 3, column"}},
-    {"UnknownField",
-     [] { return Spoiled([](json& s) { s["camera"]["zoom"] = 2; }); },
-     nullptr,
-     "",
-     {"scene.json: camera.zoom: unknown field"}},
-    {"MissingField",
-     [] { return Spoiled([](json& s) { s.erase("camera"); }); },
-     nullptr,
-     "",
-     {"scene.json: camera: is missing"}},
-    {"NegativeFieldOfView",
-     [] { return Spoiled([](json& s) { s["camera"]["fov"] = -5; }); },
-     nullptr,
-     "",
-     {"scene.json: camera.fov: must be above 0"}},
-    {"TextForANumber",
-     [] { return Spoiled([](json& s) { s["objects"][1]["radius"] = "big"; }); },
-     nullptr,
-     "",
-     {"scene.json: objects[1].radius: must be a number"}},
-    {"UnknownObjectType",
-     [] { return Spoiled([](json& s) { s["objects"][0]["type"] = "cone"; }); },
-     nullptr,
-     "",
-     {"scene.json: objects[0].type: 'cone' is not one of"}},
-    {"ShadowParameterOutOfRange",
-     [] { return Spoiled([](json& s) {
-            s["lights"][0]["shadow"] = {{"pass1", 40}};
-          }); },
-     nullptr,
-     "",
-     {"scene.json: lights[0].shadow: pass1: 40 is outside the range 1..15"}},
-    {"UnknownShadowParameter",
-     [] { return Spoiled([](json& s) {
-            s["lights"][0]["shadow"] = {{"pass3", 4}};
-          }); },
-     nullptr,
-     "",
-     {"scene.json: lights[0].shadow: unknown parameter 'pass3'"}},
-    {"MissingObj", WithObj, nullptr, "", {"bad.obj: no such file"}},
-    {"ObjVertexNotANumber",
-     WithObj,
-     "v 0 0 0\nv 1 0 0\nv 0 one 0\nf 1 2 3\n",
-     "",
-     {"bad.obj: line 3: 'one' is not a number"}},
-    {"ObjFaceBeyondTheVertices",
-     WithObj,
-     "v 0 0 0\nv 1 0 0\nv 0 1 0\n\nf 1 2 4\n",
-     "",
-     {"bad.obj: line 5: '4' names no vertex"}},
-    {"ObjWithoutFaces", WithObj, "v 0 0 0\n", "", {"bad.obj: the file has no faces"}},
-    {"SettingOutOfRange",
-     [] { return GoodScene().dump(); },
-     nullptr,
-     "--set pass2=99",
-     {"pass2: 99 is outside the range 1..15"}},
-    {"UnknownMode",
-     [] { return GoodScene().dump(); },
-     nullptr,
-     "--mode lamp",
-     {"--mode: 'lamp' is not one of simple, rectangle, disc, box, sphere"}},
-    {"NegativeThreads",
-     [] { return GoodScene().dump(); },
-     nullptr,
-     "--threads -2",
-     {"--threads: must be 1 or more"}},
-    {"SizeNotANumber", [] { return GoodScene().dump(); }, nullptr, "--width wide", {"--width"}},
-    {"NoOutputFolder",
-     [] { return GoodScene().dump(); },
-     nullptr,
-     "--out missing/out.png",
-     {"--out: there is no folder missing"}},
+    {.name = "MissingScene", .message = {"nowhere.json: cannot read the file"}},
+    {.name = "EmptySceneName", .message = {"the scene file name is empty"}, .sceneFile = "''"},
+    {.name = "SceneIsADevice",
+     .message = {"/dev/zero: is not a regular file"},
+     .sceneFile = "/dev/zero"},
+    {.name = "SceneIsAFolder", .message = {".: is not a regular file"}, .sceneFile = "."},
+    {.name = "MalformedJson",
+     .scene = Text("{\n  \"camera\": {\n    \"fov\": 40,,\n"),
+     .message = {"scene.json: line 3, column"}},
+    {.name = "NumberBeyondADouble",
+     .scene = Text("{\n  \"camera\": {\"fov\": 1e400}}"),
+     .message = {"scene.json: line 2, column 25: 1e400 is beyond the range of numbers"}},
+    {.name = "UnknownField",
+     .scene = [] { return Spoiled([](json& s) { s["camera"]["zoom"] = 2; }); },
+     .message = {"scene.json: camera.zoom: unknown field"}},
+    {.name = "MissingField",
+     .scene = [] { return Spoiled([](json& s) { s.erase("camera"); }); },
+     .message = {"scene.json: camera: is missing"}},
+    {.name = "NegativeFieldOfView",
+     .scene = [] { return Spoiled([](json& s) { s["camera"]["fov"] = -5; }); },
+     .message = {"scene.json: camera.fov: must be above 0"}},
+    {.name = "TextForANumber",
+     .scene = [] { return Spoiled([](json& s) { s["objects"][1]["radius"] = "big"; }); },
+     .message = {"scene.json: objects[1].radius: must be a number"}},
+    {.name = "UnknownObjectType",
+     .scene = [] { return Spoiled([](json& s) { s["objects"][0]["type"] = "cone"; }); },
+     .message = {"scene.json: objects[0].type: 'cone' is not one of"}},
+    {.name = "NulInAQuotedText",
+     .scene =
+         [] {
+           return Spoiled([](json& s) { s["objects"][0]["type"] = std::string("co\0ne", 5); });
+         },
+     .message = {"scene.json: objects[0].type: 'co\\0ne' is not one of"}},
+    {.name = "LightTooFarAway",
+     .scene = [] { return Spoiled([](json& s) {
+                     s["lights"][0]["position"] = {0, 0, 1e19};
+                   }); },
+     .message = {"scene.json: lights[0].position[2]: must lie within -1e9..1e9"}},
+    {.name = "OrthographicCameraTooWide",
+     .scene =
+         [] {
+           return Spoiled([](json& s) {
+             s["camera"].erase("fov");
+             s["camera"]["type"] = "orthographic";
+             s["camera"]["width"] = 2e18;
+           });
+         },
+     .message = {"scene.json: camera.width: must lie within -1e9..1e9"}},
+    {.name = "ObjectTransformedTooFar",
+     .scene =
+         [] { return Spoiled([](json& s) {
+                s["objects"][0]["transform"] = {{"scale", 1e8}};
+              }); },
+     .message = {"scene.json: objects[0]: reaches beyond -1e9..1e9 once transformed"}},
+    {.name = "ShadowParameterOutOfRange",
+     .scene = [] { return Spoiled([](json& s) {
+                     s["lights"][0]["shadow"] = {{"pass1", 40}};
+                   }); },
+     .message = {"scene.json: lights[0].shadow: pass1: 40 is outside the range 1..15"}},
+    {.name = "UnknownShadowParameter",
+     .scene = [] { return Spoiled([](json& s) {
+                     s["lights"][0]["shadow"] = {{"pass3", 4}};
+                   }); },
+     .message = {"scene.json: lights[0].shadow: unknown parameter 'pass3'"}},
+    {.name = "MissingObj", .scene = WithObj, .message = {"bad.obj: cannot read the file"}},
+    {.name = "ObjNameWithNul",
+     .scene =
+         [] {
+           return Spoiled([](json& s) {
+             s["objects"].push_back({{"type", "obj"}, {"file", std::string("bad.obj\0x", 9)}});
+           });
+         },
+     .obj = kTriangle,
+     .message = {"scene.json: objects[2].file: must not hold a NUL character"}},
+    {.name = "ObjVertexNotANumber",
+     .scene = WithObj,
+     .obj = "v 0 0 0\nv 1 0 0\nv 0 one 0\nf 1 2 3\n",
+     .message = {"bad.obj: line 3: 'one' is not a number"}},
+    {.name = "ObjVertexNan",
+     .scene = WithObj,
+     .obj = "v 0 0 0\nv nan 0 0\n",
+     .message = {"bad.obj: line 2: 'nan' is not a number"}},
+    {.name = "ObjVertexInfinite",
+     .scene = WithObj,
+     .obj = "v 0 0 0\nv 0 -inf 0\n",
+     .message = {"bad.obj: line 2: '-inf' is not a number"}},
+    {.name = "ObjVertexTooLarge",
+     .scene = WithObj,
+     .obj = "v 0 0 1e39\n",
+     .message = {"bad.obj: line 1: '1e39' must lie within -1e9..1e9"}},
+    {.name = "ObjFaceBeyondTheVertices",
+     .scene = WithObj,
+     .obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\n\nf 1 2 4\n",
+     .message = {"bad.obj: line 5: '4' names no vertex of the 3 so far"}},
+    {.name = "ObjNormalIndexWithoutNormals",
+     .scene = WithObj,
+     .obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1//5 2//5 3//5\n",
+     .message = {"bad.obj: line 4: '1//5' names no normal of the 0 so far"}},
+    {.name = "ObjBareCarriageReturns",
+     .scene = WithObj,
+     .obj = "v 0 0 0\rv 1 0 0\rv 0 1 0\rf 1 2 9\r",
+     .message = {"bad.obj: line 4: '9' names no vertex of the 3 so far"}},
+    {.name = "ObjWithoutFaces",
+     .scene = WithObj,
+     .obj = "v 0 0 0\n",
+     .message = {"bad.obj: the file has no faces"}},
+    {.name = "SettingOutOfRange",
+     .scene = Text(GoodScene().dump()),
+     .options = "--set pass2=99",
+     .message = {"pass2: 99 is outside the range 1..15"}},
+    {.name = "UnknownMode",
+     .scene = Text(GoodScene().dump()),
+     .options = "--mode lamp",
+     .message = {"--mode: 'lamp' is not one of"}},
+    {.name = "NegativeThreads",
+     .scene = Text(GoodScene().dump()),
+     .options = "--threads -2",
+     .message = {"--threads: -2 is outside the range 1..1024"}},
+    {.name = "NoThreads",
+     .scene = Text(GoodScene().dump()),
+     .options = "--threads 0",
+     .message = {"--threads: 0 is outside the range 1..1024"}},
+    {.name = "TooManyThreads",
+     .scene = Text(GoodScene().dump()),
+     .options = "--threads 1025",
+     .message = {"--threads: 1025 is outside the range 1..1024"}},
+    {.name = "SizeNotANumber",
+     .scene = Text(GoodScene().dump()),
+     .options = "--width wide",
+     .message = {"--width", "(see --help)"}},
+    {.name = "NoOutputFolder",
+     .scene = Text(GoodScene().dump()),
+     .options = "--out missing/out.png",
+     .message = {"--out: there is no folder missing"}},
+    {.name = "EmptyOutputName",
+     .scene = Text(GoodScene().dump()),
+     .options = "--out ''",
+     .message = {"--out: the file name is empty"}},
+    {.name = "OutputOnADevice",
+     .scene = Text(GoodScene().dump()),
+     .options = "--out /dev/null",
+     .message = {"--out: /dev/null is not a regular file"}},
+    {.name = "OutputIsTheScene",
+     .scene = Text(GoodScene().dump()),
+     .options = "--out scene.json",
+     .message = {"--out: scene.json is the input scene.json"}},
+    {.name = "OutputIsAnObj",
+     .scene = WithObj,
+     .obj = kTriangle,
+     .options = "--attenuation ./bad.obj",
+     .message = {"--attenuation: ./bad.obj is the input bad.obj"}},
+    {.name = "OutputsNameOneFile",
+     .scene = Text(GoodScene().dump()),
+     .options = "--out same --attenuation ./same",
+     .message = {"--attenuation: ./same is also the file of --out"}},
+    {.name = "SecondOutputCannotBeWritten",
+     .scene = Text(GoodScene().dump()),
+     .options = "--attenuation /proc/out.pfm",
+     .message = {"cannot write /proc/out.pfm"},
+     .status = 1},
 };
 
 void PrintTo(const BadInput& c, std::ostream* out) {
   *out << c.name;
+}
+
+// The run's options: the scene file, the case's options, and both outputs unless it gives them.
+std::string Arguments(const BadInput& c, const std::string& sceneFile) {
+  std::string arguments = "render " + sceneFile + " --height 16 " + c.options;
+  if (c.options.find("--out") == std::string::npos) arguments += " --out out.png";
+  if (c.options.find("--attenuation") == std::string::npos) arguments += " --attenuation out.pfm";
+  return arguments;
 }
 
 class RenderInputTest : public testing::TestWithParam<BadInput> {};
@@ -132,19 +235,19 @@ class RenderInputTest : public testing::TestWithParam<BadInput> {};
 TEST_P(RenderInputTest, FailsWithOneLineAndWritesNothing) {
   const BadInput& c = GetParam();
   const RenderFolder folder;
-  std::string sceneFile = "nowhere.json";
+  std::string sceneFile = c.sceneFile;
   if (c.scene) {
     sceneFile = "scene.json";
     WriteText(folder / sceneFile, c.scene());
   }
-  if (c.objText != nullptr) WriteText(folder / "bad.obj", c.objText);
+  if (c.obj) WriteText(folder / "bad.obj", *c.obj);
   const std::vector<std::string> inputs = folder.Files();
 
-  const ProgramRun run =
-      folder.Run("render " + sceneFile + " --height 16 --attenuation out.pfm " + c.options);
-  EXPECT_EQ(run.status, 2);
+  const ProgramRun run = folder.Run(Arguments(c, sceneFile));
+  EXPECT_EQ(run.status, c.status);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(Lines(run.err), 1) << run.err;
+  EXPECT_EQ(run.err.rfind("areashadows: ", 0), 0u) << run.err;
   for (const std::string& part : c.message)
     EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
   EXPECT_EQ(folder.Files(), inputs) << "the run left files behind";
@@ -154,5 +257,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderInputTest, testing::ValuesIn(kBadInputs),
                          [](const testing::TestParamInfo<BadInput>& info) {
                            return std::string(info.param.name);
                          });
+
+// The fixture's tetrahedron written with signs, all three line ends and a material library that
+// would never end if it were opened: the same picture as the plain file.
+TEST(ObjInputTest, ReadsSignsAndEveryLineEndAndNeverOpensTheMaterials) {
+  const RenderFolder folder;
+  WriteText(folder / "scene.json", ReadText(std::string(RENDER_FIXTURES) + "/obj_scene.json"));
+  WriteText(folder / "tetrahedron.obj",
+            "mtllib wait.mtl\r\nv -5 -5 +10\rv +5 -5 10\nv 0 +5 10\r\nv 0 0 20\r"
+            "f 1 3 2\nf 1 2 4\r\nf 2 3 4\rf 3 1 4");
+  ASSERT_EQ(mkfifo((folder / "wait.mtl").c_str(), 0600), 0);
+
+  const std::string options = " --width 32 --height 32 --threads 1 --attenuation ";
+  const ProgramRun written = folder.Run("render scene.json" + options + "written.pfm");
+  ASSERT_EQ(written.status, 0) << written.err;
+  const ProgramRun plain = folder.Run(std::string("render '") + RENDER_FIXTURES +
+                                      "/obj_scene.json'" + options + "plain.pfm");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(ReadText(folder / "written.pfm"), ReadText(folder / "plain.pfm"));
+}
 
 }  // namespace
