@@ -263,4 +263,35 @@ TEST_F(RolloutsTest, DeletingTheShadowTypeWithItsDialogOpenLeavesTheDialogAlone)
   EXPECT_EQ(ip.RolloutCount(), 0);
 }
 
+// Every allocation of opening the dialog fails in turn: the dialog is then null or shows what it
+// could make, answers the user's clicks, and releases all it took when it closes.
+TEST_F(RolloutsTest, EveryFailedAllocationOfTheDialogLeavesNothingBehind) {
+  const auto held = [] {
+    const HostHeapCounters counters = HostHeapCount();
+    return counters.allocations - counters.releases;
+  };
+  const std::uint64_t before = HostHeapCount().allocations;
+  OpenDialog();
+  const auto allocations = static_cast<int>(HostHeapCount().allocations - before);
+  CloseDialog();
+  ASSERT_GT(allocations, 0);
+  for (int skip = 0; skip < allocations; ++skip) {
+    SCOPED_TRACE(testing::Message() << "allocation " << skip);
+    const std::uint64_t heldBefore = held();
+    HostHeapFailAllocation(skip);
+    dialog = static_cast<VantorShadParam*>(shadowType->CreateParamDialog(&ip));
+    HostHeapFailAllocation(-1);
+    EXPECT_EQ(shadowType->paramDialog, dialog);
+    for (int i = 0; i < ip.RolloutCount(); ++i) {
+      HWND rollout = ip.RolloutMap(i)->GetHWnd();
+      for (int id : {IDC_SHADOW_MODE, IDC_TRANSPARENT_ON, IDC_SKIP_COPLANAR, IDC_TWO_SIDED})
+        SendMessageA(GetDlgItem(rollout, id), BM_CLICK, 0, 0);
+    }
+    CloseDialog();
+    EXPECT_EQ(shadowType->paramDialog, nullptr);
+    EXPECT_EQ(ip.RolloutCount(), 0);
+    EXPECT_EQ(held(), heldBefore);
+  }
+}
+
 }  // namespace
