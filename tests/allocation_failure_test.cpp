@@ -5,42 +5,18 @@
 // says that it could not be served.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <string>
-
-#include "host/crt_heap.h"
-#include "host/host_heap.h"
 #include "render/plugin_module.h"
+#include "tests/fixtures/failing_heaps.h"
 #include "tests/fixtures/shadow_answers.h"
 #include "tracer/triangle_engine.h"
 
 namespace {
-
-struct Heap {
-  const char* name;
-  HeapCounters (*count)();
-  void (*fail)(int);
-};
-const Heap kHeaps[] = {{"host heap", HostHeapCount, HostHeapFailAllocation},
-                       {"ordinary heap", CrtHeapCount, CrtHeapFailAllocation}};
 
 struct Engine {
   const char* name;
   VantorEngine* (*make)();
 };
 const Engine kEngines[] = {{"Embree engine", NewRayEngine}, {"triangle engine", NewTriangleEngine}};
-
-// What each heap holds now.
-struct Held {
-  std::int64_t host, ordinary;
-  bool operator==(const Held&) const = default;
-};
-Held HeldNow() {
-  const HeapCounters host = HostHeapCount();
-  const HeapCounters ordinary = CrtHeapCount();
-  return {static_cast<std::int64_t>(host.allocations - host.releases),
-          static_cast<std::int64_t>(ordinary.allocations - ordinary.releases)};
-}
 
 TEST(AllocationFailureTest, EveryAllocationOfAFrameFailsInTurn) {
   PluginModule module(AREASHADOWS_MODULE);
@@ -49,22 +25,20 @@ TEST(AllocationFailureTest, EveryAllocationOfAFrameFailsInTurn) {
     for (int c = 0; c < ShadowAnswerCaseCount(); ++c) {
       // The undisturbed frame: its answers, and how many allocations it asks of each heap.
       ShadowAnswers expected;
-      int allocations[2];
-      for (int h = 0; h < 2; ++h)
-        allocations[h] = -static_cast<int>(kHeaps[h].count().allocations);
-      ASSERT_TRUE(ComputeCaseAnswers(desc, engine.make, c, expected));
-      for (int h = 0; h < 2; ++h)
-        allocations[h] += static_cast<int>(kHeaps[h].count().allocations);
-      for (int h = 0; h < 2; ++h) {
-        const Heap& heap = kHeaps[h];
+      bool served = false;
+      const auto allocations =
+          AllocationsDuring([&] { served = ComputeCaseAnswers(desc, engine.make, c, expected); });
+      ASSERT_TRUE(served);
+      for (std::size_t h = 0; h < kFailingHeaps.size(); ++h) {
+        const FailingHeap& heap = kFailingHeaps[h];
         int reported = 0;
         for (int k = 0; k < allocations[h]; ++k) {
           SCOPED_TRACE(testing::Message() << engine.name << ", parameter set " << c << ", "
                                           << heap.name << ", allocation " << k);
-          const Held held = HeldNow();
+          const HeldMemory held = HeldNow();
           heap.fail(k);
           ShadowAnswers answers;
-          const bool served = ComputeCaseAnswers(desc, engine.make, c, answers);
+          served = ComputeCaseAnswers(desc, engine.make, c, answers);
           heap.fail(-1);
           EXPECT_EQ(HeldNow(), held) << "leaked";
           if (served) {

@@ -4,34 +4,17 @@
 // names the light; nothing leaks.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <stdexcept>
 #include <string>
 
-#include "host/crt_heap.h"
-#include "host/host_heap.h"
 #include "render/frame.h"
 #include "render/parameter_settings.h"
 #include "render/plugin_module.h"
 #include "render/render_lights.h"
+#include "tests/fixtures/failing_heaps.h"
 #include "tests/fixtures/scripted_shade_context.h"
 
 namespace {
-
-struct Heap {
-  const char* name;
-  HeapCounters (*count)();
-  void (*fail)(int);
-};
-const Heap kHeaps[] = {{"host heap", HostHeapCount, HostHeapFailAllocation},
-                       {"ordinary heap", CrtHeapCount, CrtHeapFailAllocation}};
-
-// What both heaps hold now.
-std::pair<std::uint64_t, std::uint64_t> HeldNow() {
-  const HeapCounters host = HostHeapCount();
-  const HeapCounters ordinary = CrtHeapCount();
-  return {host.allocations - host.releases, ordinary.allocations - ordinary.releases};
-}
 
 // A spot light 10 above the floor point (0, 0, 0), and a square whose edge runs under the light
 // halfway up, so that the light's shape is partly hidden from that point.
@@ -83,23 +66,21 @@ TEST(RenderLightTest, EveryFailedAllocationOfAFrameNamesTheLight) {
   for (int mode = 0; mode < static_cast<int>(kModeNames.size()); ++mode) {
     for (const char* transparent : {"false", "true"}) {
       const ShadowOverrides overrides{mode, {std::string("shadow_Transparent=") + transparent}};
-      int allocations[2];
-      for (int h = 0; h < 2; ++h)
-        allocations[h] = -static_cast<int>(kHeaps[h].count().allocations);
-      const Outcome expected = LightFrame(desc, scene, overrides);
-      for (int h = 0; h < 2; ++h)
-        allocations[h] += static_cast<int>(kHeaps[h].count().allocations);
+      Outcome expected;
+      const auto allocations =
+          AllocationsDuring([&] { expected = LightFrame(desc, scene, overrides); });
       ASSERT_EQ(expected.failure, "");
 
-      for (int h = 0; h < 2; ++h) {
+      for (std::size_t h = 0; h < kFailingHeaps.size(); ++h) {
+        const FailingHeap& heap = kFailingHeaps[h];
         int reported = 0;
         for (int k = 0; k < allocations[h]; ++k) {
           SCOPED_TRACE(testing::Message() << kModeNames[mode] << ", transparent " << transparent
-                                          << ", " << kHeaps[h].name << ", allocation " << k);
+                                          << ", " << heap.name << ", allocation " << k);
           const auto held = HeldNow();
-          kHeaps[h].fail(k);
+          heap.fail(k);
           const Outcome outcome = LightFrame(desc, scene, overrides);
-          kHeaps[h].fail(-1);
+          heap.fail(-1);
           EXPECT_EQ(HeldNow(), held) << "leaked";
           if (outcome.failure.empty()) {
             EXPECT_EQ(outcome.attenuation, expected.attenuation);
@@ -109,7 +90,7 @@ TEST(RenderLightTest, EveryFailedAllocationOfAFrameNamesTheLight) {
             EXPECT_EQ(outcome.failure.rfind("lights[0] (spot light): ", 0), 0u) << outcome.failure;
           }
         }
-        EXPECT_GT(reported, 0) << kModeNames[mode] << ", " << kHeaps[h].name;
+        EXPECT_GT(reported, 0) << kModeNames[mode] << ", " << heap.name;
       }
     }
   }

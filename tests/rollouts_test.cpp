@@ -15,6 +15,7 @@
 #include "plugin/vantor_shadow_type.h"
 #include "shadowgen/area_shadow_params.h"
 #include "tests/fixtures/dialog_sequences.h"
+#include "tests/fixtures/failing_heaps.h"
 #include "tests/fixtures/rollout_rules.h"
 
 namespace {
@@ -266,18 +267,12 @@ TEST_F(RolloutsTest, DeletingTheShadowTypeWithItsDialogOpenLeavesTheDialogAlone)
 // Every allocation of opening the dialog fails in turn: the dialog is then null or shows what it
 // could make, answers the user's clicks, and releases all it took when it closes.
 TEST_F(RolloutsTest, EveryFailedAllocationOfTheDialogLeavesNothingBehind) {
-  const auto held = [] {
-    const HostHeapCounters counters = HostHeapCount();
-    return counters.allocations - counters.releases;
-  };
-  const std::uint64_t before = HostHeapCount().allocations;
-  OpenDialog();
-  const auto allocations = static_cast<int>(HostHeapCount().allocations - before);
+  const int allocations = AllocationsDuring([&] { OpenDialog(); })[0];
   CloseDialog();
   ASSERT_GT(allocations, 0);
   for (int skip = 0; skip < allocations; ++skip) {
     SCOPED_TRACE(testing::Message() << "allocation " << skip);
-    const std::uint64_t heldBefore = held();
+    const HeldMemory held = HeldNow();
     HostHeapFailAllocation(skip);
     dialog = static_cast<VantorShadParam*>(shadowType->CreateParamDialog(&ip));
     HostHeapFailAllocation(-1);
@@ -290,7 +285,7 @@ TEST_F(RolloutsTest, EveryFailedAllocationOfTheDialogLeavesNothingBehind) {
     CloseDialog();
     EXPECT_EQ(shadowType->paramDialog, nullptr);
     EXPECT_EQ(ip.RolloutCount(), 0);
-    EXPECT_EQ(held(), heldBefore);
+    EXPECT_EQ(HeldNow(), held);
   }
 }
 
