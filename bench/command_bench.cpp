@@ -1,0 +1,149 @@
+// The whole `areashadows render` command on the default scene at 1920x1080, from the program's
+// start to its exit, as a user runs it (the areashadows beside this program):
+//
+// - BM_CommandOneThread: --threads 1;
+// - BM_CommandAllCores: one thread per core, the command's default;
+// - BM_CommandSideBySide: as many one-thread commands at once as there are cores, timed until the
+//   last ends: what the machine itself loses when every core is busy (shared caches, memory,
+//   clock, neighbours), which no threading of the renderer can win back.
+//
+// After the runs it prints the speed-up from one thread to all cores, against the core count,
+// and the speed-up that the side-by-side runs leave possible. Each figure is the median of
+// interleaved repetitions:
+//
+//   build/bin/command_bench --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+int Cores() {
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+std::filesystem::path Program() {
+  return std::filesystem::canonical("/proc/self/exe").parent_path() / "areashadows";
+}
+
+// Starts the command with its standard output discarded; answers its process id.
+pid_t Start(int threads, const std::string& out) {
+  const std::string program = Program().string();
+  const std::string threadCount = std::to_string(threads);
+  std::vector<std::string> words = {program, "render",    "--width",   "1920",  "--height",
+                                    "1080",  "--threads", threadCount, "--out", out};
+  std::vector<char*> argv;
+  for (std::string& word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) throw std::runtime_error("cannot start " + program);
+  return pid;
+}
+
+void Wait(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("areashadows render failed");
+}
+
+std::string OutputPath(int index) {
+  return (std::filesystem::temp_directory_path() /
+          ("command_bench_" + std::to_string(getpid()) + "_" + std::to_string(index) + ".png"))
+      .string();
+}
+
+// `commands` commands of `threads` threads each, at once.
+void RunCommands(benchmark::State& state, int commands, int threads) {
+  for (auto _ : state) {
+    std::vector<pid_t> running;
+    for (int i = 0; i < commands; ++i)
+      running.push_back(Start(threads, OutputPath(i)));
+    for (pid_t pid : running)
+      Wait(pid);
+  }
+  for (int i = 0; i < commands; ++i)
+    std::filesystem::remove(OutputPath(i));
+}
+
+void BM_CommandOneThread(benchmark::State& state) {
+  RunCommands(state, 1, 1);
+}
+BENCHMARK(BM_CommandOneThread)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+void BM_CommandAllCores(benchmark::State& state) {
+  RunCommands(state, 1, Cores());
+}
+BENCHMARK(BM_CommandAllCores)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+void BM_CommandSideBySide(benchmark::State& state) {
+  RunCommands(state, Cores(), 1);
+}
+BENCHMARK(BM_CommandSideBySide)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// Prints every run and keeps the times of each benchmark's runs for the final figures.
+class MedianReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  // The median time of a benchmark's runs; 0 when it did not run.
+  double Median(const std::string& name) const {
+    const auto found = times.find(name);
+    if (found == times.end()) return 0.0;
+    std::vector<double> sorted = found->second;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    return n % 2 == 1 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double one = reporter.Median("BM_CommandOneThread");
+  const double all = reporter.Median("BM_CommandAllCores");
+  const double sideBySide = reporter.Median("BM_CommandSideBySide");
+  const int cores = Cores();
+  if (one > 0.0 && all > 0.0) {
+    std::printf("%d cores: one thread %.3f s, all cores %.3f s, speed-up %.2f (%.2f x the cores)\n",
+                cores, one, all, one / all, one / all / cores);
+  }
+  if (one > 0.0 && sideBySide > 0.0) {
+    std::printf(
+        "%d one-thread commands side by side: %.3f s, each %.2f x as long as alone; the "
+        "speed-up they leave possible %.2f (%.2f x the cores)\n",
+        cores, sideBySide, sideBySide / one, cores * one / sideBySide, one / sideBySide);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
