@@ -4,12 +4,12 @@
 
 #include "host/host_instance.h"
 
-// Windows draws the controls; the stand-in draws nothing.
+// Windows draws the controls and gives them a person's input; the stand-in has neither.
 #if defined(_WIN32)
-#include "host/custom_controls_paint.h"
+#include "host/custom_controls_windows.h"
 #else
 template <WNDPROC proc>
-constexpr WNDPROC Drawn() {
+constexpr WNDPROC OnScreen() {
   return proc;
 }
 #endif
@@ -79,6 +79,12 @@ LRESULT CALLBACK SpinnerProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return TRUE;
     case SPINNER_GETVALUE:
       return static_cast<LRESULT>(FloatParam(StateOf<SpinnerState>(hWnd).value));
+    case SPINNER_GETLIMITS:
+      *reinterpret_cast<float*>(wParam) = StateOf<SpinnerState>(hWnd).low;
+      *reinterpret_cast<float*>(lParam) = StateOf<SpinnerState>(hWnd).high;
+      return TRUE;
+    case SPINNER_GETSTEP:
+      return static_cast<LRESULT>(FloatParam(StateOf<SpinnerState>(hWnd).step));
     case SPINNER_USERDRAG:
       return UserMoveSpinner(hWnd, StateOf<SpinnerState>(hWnd), ParamFloat(wParam));
     case SPINNER_USERCLICK: {
@@ -127,9 +133,9 @@ void RegisterControlClass(const char* name, WNDPROC proc, int extraBytes) {
 
 void RegisterCustomControls() {
   static const bool registered = [] {
-    RegisterControlClass(CUSTEDIT_CLASS, Drawn<CustEditProc>(), 0);
-    RegisterControlClass(SPINNER_CLASS, Drawn<SpinnerProc>(), sizeof(LONG_PTR));
-    RegisterControlClass(COLORSWATCH_CLASS, Drawn<ColorSwatchProc>(), sizeof(LONG_PTR));
+    RegisterControlClass(CUSTEDIT_CLASS, OnScreen<CustEditProc>(), 0);
+    RegisterControlClass(SPINNER_CLASS, OnScreen<SpinnerProc>(), sizeof(LONG_PTR));
+    RegisterControlClass(COLORSWATCH_CLASS, OnScreen<ColorSwatchProc>(), sizeof(LONG_PTR));
     return true;
   }();
   (void)registered;

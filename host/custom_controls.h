@@ -1,10 +1,10 @@
 // The host's custom controls, window classes that modules place in their rollout templates:
 // "CustEdit" (an edit field holding text), "SpinnerControl" (a float value with limits and a
-// step) and "ColorSwatch" (a colour). The parameter maps drive them through the messages below;
-// the "user" messages act as the user would (typing, dragging, clicking, picking a colour), so
-// that tests can play the user's part. A control tells its parent of a user's change with
-// WM_COMMAND, the control id in the low and the notification code in the high word of wParam,
-// and its window in lParam.
+// step) and "ColorSwatch" (a colour). The parameter maps drive them through the messages below.
+// The "user" messages are the user's changes: on Windows the controls send them to themselves
+// from the keyboard and the mouse (host/custom_controls_input.h); tests may send them too. A
+// control tells its parent of a user's change with WM_COMMAND, the control id in the low and the
+// notification code in the high word of wParam, and its window in lParam.
 #pragma once
 
 #include <bit>
@@ -42,6 +42,10 @@ inline constexpr UINT SPINNER_GETVALUE = WM_USER + 4;   // answers the value (Pa
 // answers FALSE; otherwise it takes the value, notifies and answers TRUE.
 inline constexpr UINT SPINNER_USERDRAG = WM_USER + 5;
 inline constexpr UINT SPINNER_USERCLICK = WM_USER + 6;
+// Fill wParam (float*) with the low limit and lParam (float*) with the high one; answer the
+// change per arrow click (FloatParam).
+inline constexpr UINT SPINNER_GETLIMITS = WM_USER + 7;
+inline constexpr UINT SPINNER_GETSTEP = WM_USER + 8;
 inline constexpr int SPINNER_CHANGE = 0x0A02;
 
 // ColorSwatch.

@@ -40,15 +40,19 @@ void PaintSwatch(HWND hWnd, HDC dc, RECT area, bool enabled) {
   DrawEdge(dc, &area, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
   Color colour(0, 0, 0);
   SendMessageA(hWnd, COLORSWATCH_GETCOLOR, 0, reinterpret_cast<LPARAM>(&colour));
-  auto channel = [](float c) { return static_cast<BYTE>(c <= 0 ? 0 : c >= 1 ? 255 : c * 255); };
-  HBRUSH brush =
-      enabled ? CreateSolidBrush(RGB(channel(colour.r), channel(colour.g), channel(colour.b)))
-              : GetSysColorBrush(COLOR_BTNFACE);
+  HBRUSH brush = enabled ? CreateSolidBrush(SwatchRgb(colour)) : GetSysColorBrush(COLOR_BTNFACE);
   FillRect(dc, &area, brush);
   if (enabled) DeleteObject(brush);
 }
 
 }  // namespace
+
+COLORREF SwatchRgb(const Color& colour) {
+  auto channel = [](float c) {
+    return static_cast<BYTE>(c <= 0 ? 0 : c >= 1 ? 255 : c * 255 + 0.5f);
+  };
+  return RGB(channel(colour.r), channel(colour.g), channel(colour.b));
+}
 
 void RepaintAfter(HWND hWnd, UINT msg) {
   if (hWnd == painting) return;
