@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -44,16 +46,40 @@ OutputFile PngFile(const std::string& path, const SrgbImage& image) {
           }};
 }
 
-OutputFile PfmFile(const std::string& path, int width, int height,
-                   const std::vector<float>& values) {
-  return {path, [width, height, &values](std::FILE* file) -> std::string {
-            // A negative scale marks little-endian data; the lines go from the bottom up.
-            std::fprintf(file, "Pf\n%d %d\n%s\n", width, height,
+namespace {
+
+// A Portable Float Map: "Pf" for one channel, "PF" for three, then the size, and a negative
+// scale for little-endian floats; the rows go from the bottom up.
+OutputFile PortableFloatMap(const std::string& path, const char* magic, int width, int height,
+                            int channels, const float* values) {
+  return {path, [=](std::FILE* file) -> std::string {
+            std::fprintf(file, "%s\n%d %d\n%s\n", magic, width, height,
                          std::endian::native == std::endian::little ? "-1.0" : "1.0");
-            for (int y = height - 1; y >= 0; --y) {
-              std::fwrite(values.data() + static_cast<std::size_t>(y) * width, sizeof(float),
-                          static_cast<std::size_t>(width), file);
-            }
+            const std::size_t row = static_cast<std::size_t>(width) * channels;
+            for (int y = height - 1; y >= 0; --y)
+              std::fwrite(values + static_cast<std::size_t>(y) * row, sizeof(float), row, file);
             return std::ferror(file) != 0 ? "the file could not be written" : "";
           }};
+}
+
+}  // namespace
+
+OutputFile PfmFile(const std::string& path, int width, int height, std::span<const float> values) {
+  return PortableFloatMap(path, "Pf", width, height, 1, values.data());
+}
+
+OutputFile ColourPfmFile(const std::string& path, int width, int height,
+                         const std::vector<Color>& colour) {
+  static_assert(sizeof(Color) == 3 * sizeof(float), "colours are three packed floats");
+  return PortableFloatMap(path, "PF", width, height, 3, &colour.data()->r);
+}
+
+std::optional<ImageFormat> FormatOf(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  for (char& c : extension)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == ".png") return ImageFormat::png;
+  if (extension == ".exr") return ImageFormat::exr;
+  if (extension == ".pfm") return ImageFormat::pfm;
+  return std::nullopt;
 }

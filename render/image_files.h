@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,5 +25,13 @@ void ToSrgb(const Color* linear, std::size_t count, std::uint8_t* rgb);
 OutputFile PngFile(const std::string& path, const SrgbImage& image);
 // A one-channel float image (Pf), rows from the top as given. The values must outlive the
 // output.
-OutputFile PfmFile(const std::string& path, int width, int height,
-                   const std::vector<float>& values);
+OutputFile PfmFile(const std::string& path, int width, int height, std::span<const float> values);
+// A linear colour image (PF), rows from the top as given. The colours must outlive the output.
+OutputFile ColourPfmFile(const std::string& path, int width, int height,
+                         const std::vector<Color>& colour);
+
+// The image formats that the renderer writes, each named by its file's extension.
+enum class ImageFormat { png, exr, pfm };
+
+// The format that the path's extension names, whatever its case; nothing for another.
+std::optional<ImageFormat> FormatOf(const std::string& path);

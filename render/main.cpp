@@ -42,11 +42,23 @@ CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
   CLI::App* command = app.add_subcommand(
       "render", "Render a scene, or the embedded default scene, with area shadows");
   command->add_option("scene", options.scene, "Scene file (JSON); default: the default scene");
-  command->add_option("--out", options.out, "PNG image to write")->capture_default_str();
+  command
+      ->add_option("--out", options.out,
+                   "Picture to write: .png (8-bit sRGB), .exr (linear, with every light's "
+                   "attenuation) or .pfm (linear)")
+      ->capture_default_str();
   command
       ->add_option("--attenuation", options.attenuation,
-                   "Also write the first light's shadow attenuation as a float image")
-      ->type_name("FILE.pfm");
+                   "Also write every light's shadow attenuation: .pfm, one file per light, or "
+                   ".exr, one channel per light")
+      ->type_name("FILE");
+  command
+      ->add_option("--exposure", options.exposure,
+                   "Scale the picture by 2^EV before its 8-bit conversion")
+      ->type_name("EV")
+      ->capture_default_str();
+  command->add_option("--stats-json", options.statsJson, "Also write the closing figures as JSON")
+      ->type_name("FILE");
   const std::string sides = ", 1 to " + std::to_string(kLargestSide);
   command->add_option("--width", options.width, "Image width, pixels" + sides)
       ->capture_default_str();

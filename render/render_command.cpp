@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <future>
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -18,6 +20,7 @@
 #include "render/contact_sheet.h"
 #include "render/default_scene.h"
 #include "render/frame.h"
+#include "render/frame_outputs.h"
 #include "render/image_files.h"
 #include "render/output_files.h"
 #include "render/parameter_settings.h"
@@ -74,9 +77,24 @@ void CheckOptions(const RenderCommandOptions& options) {
   }
   if (options.query != "sampler" && options.query != "direct")
     throw UsageError("--query: '" + options.query + "' is not one of sampler, direct");
+  if (!std::isfinite(options.exposure)) throw UsageError("--exposure: must be a finite number");
   CheckOutput("--out", options.out);
   CheckOutput("--attenuation", options.attenuation);
   CheckOutput("--contact-sheet", options.contactSheet);
+  CheckOutput("--stats-json", options.statsJson);
+}
+
+// Each image output's extension names a format that it can be written in.
+void CheckFormats(const RenderCommandOptions& options) {
+  constexpr ImageFormat pictures[] = {ImageFormat::png, ImageFormat::exr, ImageFormat::pfm};
+  constexpr ImageFormat floatImages[] = {ImageFormat::pfm, ImageFormat::exr};
+  constexpr ImageFormat sheets[] = {ImageFormat::png};
+  if (options.contactSheet) {
+    CheckFormat("--contact-sheet", *options.contactSheet, sheets);
+  } else {
+    CheckFormat("--out", options.out, pictures);
+  }
+  if (options.attenuation) CheckFormat("--attenuation", *options.attenuation, floatImages);
 }
 
 // Whether two paths name one file: the same file already, or the same place once made absolute
@@ -109,9 +127,14 @@ void CheckDistinctOutputs(const std::vector<std::pair<const char*, std::string>>
 
 std::vector<std::pair<const char*, std::string>> OutputsByOption(
     const RenderCommandOptions& options) {
-  if (options.contactSheet) return {{"--contact-sheet", *options.contactSheet}};
-  std::vector<std::pair<const char*, std::string>> outputs = {{"--out", options.out}};
-  if (options.attenuation) outputs.emplace_back("--attenuation", *options.attenuation);
+  std::vector<std::pair<const char*, std::string>> outputs;
+  if (options.contactSheet) {
+    outputs.emplace_back("--contact-sheet", *options.contactSheet);
+  } else {
+    outputs.emplace_back("--out", options.out);
+    if (options.attenuation) outputs.emplace_back("--attenuation", *options.attenuation);
+  }
+  if (options.statsJson) outputs.emplace_back("--stats-json", *options.statsJson);
   return outputs;
 }
 
@@ -154,6 +177,24 @@ std::string Figures(const RenderOptions& options, const RenderResult& result) {
   return line.str();
 }
 
+// The same figures for scripts, with the settings that gave them.
+nlohmann::ordered_json FiguresJson(const RenderOptions& options, const RenderResult& result) {
+  const RenderStats& stats = result.stats;
+  const double points = static_cast<double>(std::max<std::int64_t>(stats.shadedPoints, 1));
+  return {{"width", options.width},
+          {"height", options.height},
+          {"threads", options.threads},
+          {"seed", options.seed},
+          {"spp", options.samplesPerPixel},
+          {"seconds", result.seconds},
+          {"shadedPoints", stats.shadedPoints},
+          {"shadowRays", stats.shadowRays},
+          {"raysPerPoint", stats.shadowRays / points},
+          {"secondPassPoints", stats.secondPassPoints},
+          {"secondPassShare", stats.secondPassPoints / points},
+          {"shadowRaysPerSecond", stats.shadowRays / std::max(result.seconds, 1e-9)}};
+}
+
 std::string Uppercase(std::string text) {
   for (char& c : text)
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -165,17 +206,23 @@ void RenderContactSheet(ClassDesc2& classDesc, const EmbreeDevice& device, const
                         const RenderOptions& options) {
   std::vector<SrgbImage> images;
   std::vector<std::string> labels;
+  nlohmann::ordered_json stats = nlohmann::ordered_json::array();
   for (int mode = 0; mode < static_cast<int>(std::size(kModeNames)); ++mode) {
     const ShadowOverrides overrides{mode, command.settings};
     const RenderResult result =
         RenderScene(classDesc, device, scene, sceneName, overrides, options);
-    images.push_back(ToSrgb(result.image.width, result.image.height, result.image.colour));
+    images.push_back(ExposedSrgb(result.image, command.exposure));
     labels.push_back(Uppercase(kModeNames[mode]));
+    nlohmann::ordered_json figures = {{"scene", sceneName}, {"mode", kModeNames[mode]}};
+    figures.update(FiguresJson(options, result));
+    stats.push_back(figures);
     std::cout << "areashadows: " << sceneName << ", " << kModeNames[mode] << ": "
               << Figures(options, result) << std::endl;
   }
   const SrgbImage sheet = ContactSheet(images, labels);
-  const OutputFile outputs[] = {PngFile(*command.contactSheet, sheet)};
+  const std::string statsText = stats.dump(2) + "\n";
+  std::vector<OutputFile> outputs = {PngFile(*command.contactSheet, sheet)};
+  if (command.statsJson) outputs.push_back(TextFile(*command.statsJson, statsText));
   WriteOutputs(outputs);
   std::cout << "areashadows: wrote the five modes to " << *command.contactSheet << std::endl;
 }
@@ -183,12 +230,17 @@ void RenderContactSheet(ClassDesc2& classDesc, const EmbreeDevice& device, const
 void RenderOneImage(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
                     const std::string& sceneName, const RenderCommandOptions& command,
                     const RenderOptions& options) {
+  if (command.attenuation && scene.lights.empty())
+    throw UsageError("--attenuation: " + sceneName + " has no lights");
   ShadowOverrides overrides{std::nullopt, command.settings};
   if (!command.mode.empty()) overrides.mode = ParseMode(command.mode);
   // The outputs are written on a thread of their own while the render goes on.
-  RenderInProgress progress(options.width, options.height);
-  std::vector<OutputFile> outputs = {progress.PngFile(command.out)};
-  if (command.attenuation) outputs.push_back(progress.AttenuationFile(*command.attenuation));
+  RenderInProgress progress(options.width, options.height, ExposureScale(command.exposure));
+  const FrameOutputOptions outputOptions{command.out, command.attenuation.value_or(""),
+                                         command.statsJson.value_or("")};
+  std::string stats;
+  const std::vector<OutputFile> outputs =
+      FrameOutputFiles(outputOptions, scene.lights, progress, stats);
   std::future<void> written = std::async(std::launch::async, [&outputs] { WriteOutputs(outputs); });
   RenderOptions streamed = options;
   streamed.tileDone = [&progress](const RenderedImage& image, const TileRect& tile) {
@@ -202,10 +254,12 @@ void RenderOneImage(ClassDesc2& classDesc, const EmbreeDevice& device, const Sce
     written.wait();
     throw;
   }
+  nlohmann::ordered_json figures = {{"scene", sceneName}};
+  figures.update(FiguresJson(options, result));
+  stats = figures.dump(2) + "\n";
   progress.Finish(result.image);
   written.get();
-  std::cout << "areashadows: " << sceneName << " -> " << command.out
-            << (command.attenuation ? " and " + *command.attenuation : "") << ": "
+  std::cout << "areashadows: " << sceneName << " -> " << PathList(outputs) << ": "
             << Figures(options, result) << std::endl;
 }
 
@@ -227,6 +281,7 @@ int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& command)
     const Scene scene = command.scene ? LoadScene(*command.scene) : DefaultScene();
     const std::string sceneName = command.scene.value_or("the default scene");
     CheckDistinctOutputs(OutputsByOption(command), scene.inputFiles);
+    CheckFormats(command);
     const EmbreeDevice device;
     if (!command.contactSheet) {
       RenderOneImage(classDesc, device, scene, sceneName, command, options);

@@ -1,6 +1,6 @@
-// The "render" sub-command: renders a scene file, or the embedded default scene, to a PNG image,
-// optionally with the shadow attenuation as a float image, or the five shadow modes of a scene as
-// one contact sheet.
+// The "render" sub-command: renders a scene file, or the embedded default scene, to a PNG,
+// OpenEXR or PFM image, optionally with every light's shadow attenuation as float images and
+// the figures as JSON, or the five shadow modes of a scene as one contact sheet.
 #pragma once
 
 #include <optional>
@@ -13,6 +13,8 @@ struct RenderCommandOptions {
   std::optional<std::string> scene;  // none: the default scene
   std::string out = "areashadows.png";
   std::optional<std::string> attenuation;
+  std::optional<std::string> statsJson;
+  double exposure = 0;                      // EV, for 8-bit pictures
   std::optional<std::string> contactSheet;  // the five modes into this file instead of out
   int width = 1280;
   int height = 720;

@@ -49,11 +49,6 @@ struct SurfacePoint {
   Point3 footprintRight, footprintDown;
 };
 
-struct PixelSample {
-  Color colour{0, 0, 0};
-  float attenuation = 1;
-};
-
 // The part of a pixel that one camera ray stands for, in pixels from the image's top-left corner.
 struct PixelCell {
   float left, top, width, height;
@@ -115,7 +110,11 @@ class PixelShader {
       : inputs(inputs),
         options(options),
         strata(StrataOf(options.samplesPerPixel)),
-        samplerMemory((samplerBytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)) {
+        samplerMemory((samplerBytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)),
+        pixelAttenuation(inputs.lights.size()),
+        cellAttenuation(inputs.lights.size()),
+        rayAttenuation(inputs.lights.size()),
+        layerAttenuation(inputs.lights.size()) {
     sc.renderGlobals = &inputs.frame;
   }
 
@@ -124,11 +123,14 @@ class PixelShader {
   RenderStats stats;
 
  private:
-  PixelSample ShadeCell(const PixelCell& cell, float x, float y, float step);
-  PixelSample Trace(const CameraRay& ray, float step, const ViewHit* first);
+  // Each of these leaves in attenuation every light's attenuation at the first surface.
+  Color ShadeCell(const PixelCell& cell, float x, float y, float step,
+                  std::vector<float>& attenuation);
+  Color Trace(const CameraRay& ray, float step, const ViewHit* first,
+              std::vector<float>& attenuation);
   SurfacePoint Surface(const ViewHit& hit, const CameraRay& ray, float step) const;
   Color ShadeSurface(const ViewHit& hit, const SurfacePoint& surface, int layer,
-                     float& attenuation);
+                     std::vector<float>& attenuation);
   float QueryShadow(const RenderLight& light, const Point3& normal, Color& colour);
 
   const RenderInputs& inputs;
@@ -136,67 +138,79 @@ class PixelShader {
   const PixelStrata strata;
   PixelShadeContext sc;
   std::vector<std::max_align_t> samplerMemory;
+  // Per light: the pixel's, one cell's, one ray's, and a further layer's (unused) attenuations.
+  std::vector<float> pixelAttenuation, cellAttenuation, rayAttenuation, layerAttenuation;
 };
+
+// total += part * weight, light by light.
+void AddWeighted(std::vector<float>& total, const std::vector<float>& part, float weight) {
+  for (std::size_t i = 0; i < total.size(); ++i)
+    total[i] += part[i] * weight;
+}
 
 void PixelShader::ShadePixel(int x, int y, RenderedImage& image) {
   const float px = static_cast<float>(x), py = static_cast<float>(y);
-  PixelSample pixel;
+  Color colour(0, 0, 0);
   if (strata.columns * strata.rows == 1) {
-    pixel = ShadeCell(PixelCell{px, py, 1, 1}, px + 0.5f, py + 0.5f, 1);
+    colour = ShadeCell(PixelCell{px, py, 1, 1}, px + 0.5f, py + 0.5f, 1, pixelAttenuation);
   } else {
     const float width = 1.0f / static_cast<float>(strata.columns);
     const float height = 1.0f / static_cast<float>(strata.rows);
     // The footprint of one ray: the side of a square of the cell's area.
     const float step = std::sqrt(width * height);
     const float weight = width * height;
-    pixel.attenuation = 0;
+    std::fill(pixelAttenuation.begin(), pixelAttenuation.end(), 0.0f);
     for (int j = 0; j < strata.rows; ++j) {
       for (int i = 0; i < strata.columns; ++i) {
         const int index = j * strata.columns + i;
         const PixelCell cell{px + static_cast<float>(i) * width,
                              py + static_cast<float>(j) * height, width, height};
-        const PixelSample sample =
-            ShadeCell(cell, cell.left + CellJitter(options.seed, x, y, index, 0) * width,
-                      cell.top + CellJitter(options.seed, x, y, index, 1) * height, step);
-        pixel.colour = pixel.colour + sample.colour * weight;
-        pixel.attenuation += sample.attenuation * weight;
+        const Color sample = ShadeCell(
+            cell, cell.left + CellJitter(options.seed, x, y, index, 0) * width,
+            cell.top + CellJitter(options.seed, x, y, index, 1) * height, step, cellAttenuation);
+        colour = colour + sample * weight;
+        AddWeighted(pixelAttenuation, cellAttenuation, weight);
       }
     }
   }
   const std::size_t index = static_cast<std::size_t>(y) * image.width + x;
-  image.colour[index] = pixel.colour;
-  image.attenuation[index] = pixel.attenuation;
+  image.colour[index] = colour;
+  for (std::size_t light = 0; light < pixelAttenuation.size(); ++light)
+    image.attenuation[light * image.colour.size() + index] = pixelAttenuation[light];
 }
 
 // The ray through (x, y) in the cell, or, where its first surface has a supersampled material,
 // 2×2 rays spread over the cell.
-PixelSample PixelShader::ShadeCell(const PixelCell& cell, float x, float y, float step) {
+Color PixelShader::ShadeCell(const PixelCell& cell, float x, float y, float step,
+                             std::vector<float>& attenuation) {
   const CameraRay ray = inputs.camera.Ray(x, y, step);
   ViewHit hit;
   const bool found = inputs.view.Intersect(ray.origin, ray.direction, 0, hit);
   if (!found || !inputs.frame.Item(hit.item).Material().supersampled)
-    return Trace(ray, step, found ? &hit : nullptr);
+    return Trace(ray, step, found ? &hit : nullptr, attenuation);
 
   constexpr float share = 1.0f / kSupersamples;
   constexpr float weight = share * share;
   const float subStep = step * share;
-  PixelSample pixel;
-  pixel.attenuation = 0;
+  Color colour(0, 0, 0);
+  std::fill(attenuation.begin(), attenuation.end(), 0.0f);
   for (int j = 0; j < kSupersamples; ++j) {
     for (int i = 0; i < kSupersamples; ++i) {
       const CameraRay sub = inputs.camera.Ray(cell.left + (i + 0.5f) * share * cell.width,
                                               cell.top + (j + 0.5f) * share * cell.height, subStep);
-      const PixelSample sample = Trace(sub, subStep, nullptr);
-      pixel.colour = pixel.colour + sample.colour * weight;
-      pixel.attenuation += sample.attenuation * weight;
+      colour = colour + Trace(sub, subStep, nullptr, rayAttenuation) * weight;
+      AddWeighted(attenuation, rayAttenuation, weight);
     }
   }
-  return pixel;
+  return colour;
 }
 
 // The surfaces along the ray, nearest first, each seen through the filters of those before.
-PixelSample PixelShader::Trace(const CameraRay& ray, float step, const ViewHit* first) {
-  PixelSample sample;
+// Where the ray meets nothing every attenuation is 1.
+Color PixelShader::Trace(const CameraRay& ray, float step, const ViewHit* first,
+                         std::vector<float>& attenuation) {
+  std::fill(attenuation.begin(), attenuation.end(), 1.0f);
+  Color colour(0, 0, 0);
   Color throughput(1, 1, 1);
   float tnear = 0;
   for (int layer = 0; layer < kMaxLayers; ++layer) {
@@ -204,19 +218,18 @@ PixelSample PixelShader::Trace(const CameraRay& ray, float step, const ViewHit* 
     if (layer == 0 && first != nullptr) {
       hit = *first;
     } else if (!inputs.view.Intersect(ray.origin, ray.direction, tnear, hit)) {
-      sample.colour = sample.colour + throughput * inputs.background;
+      colour = colour + throughput * inputs.background;
       break;
     }
-    float attenuation = 1;
-    const Color shaded = ShadeSurface(hit, Surface(hit, ray, step), layer, attenuation);
-    sample.colour = sample.colour + throughput * shaded;
-    if (layer == 0) sample.attenuation = attenuation;
+    const Color shaded = ShadeSurface(hit, Surface(hit, ray, step), layer,
+                                      layer == 0 ? attenuation : layerAttenuation);
+    colour = colour + throughput * shaded;
     const std::optional<Color>& filter = inputs.frame.Item(hit.item).Material().filter;
     if (!filter) break;
     throughput = throughput * *filter;
     tnear = hit.t + kLayerGap * std::max(1.0f, hit.t);
   }
-  return sample;
+  return colour;
 }
 
 SurfacePoint PixelShader::Surface(const ViewHit& hit, const CameraRay& ray, float step) const {
@@ -239,7 +252,7 @@ SurfacePoint PixelShader::Surface(const ViewHit& hit, const CameraRay& ray, floa
 // Ambient light plus, for every light that faces the point, Lambert's term with the light's
 // colour as the shadow query leaves it (rescaled by transparent shadows) and its attenuation.
 Color PixelShader::ShadeSurface(const ViewHit& hit, const SurfacePoint& surface, int layer,
-                                float& attenuation) {
+                                std::vector<float>& attenuation) {
   sc.instance = hit.item;
   sc.face = hit.face;
   sc.point = surface.position;
@@ -255,7 +268,7 @@ Color PixelShader::ShadeSurface(const ViewHit& hit, const SurfacePoint& surface,
     const RenderLight& light = *inputs.lights[i];
     const float cosine = Dot(surface.normal, light.ToLight(surface.position));
     const float cone = light.Cone(surface.position);
-    if (i == 0) attenuation = 0;
+    attenuation[i] = 0;
     if (cosine <= 0 || cone <= 0) continue;
     Color colour = light.Colour();
     const std::int64_t before = ShadowRaysOnThisThread();
@@ -263,7 +276,7 @@ Color PixelShader::ShadeSurface(const ViewHit& hit, const SurfacePoint& surface,
     const std::int64_t rays = ShadowRaysOnThisThread() - before;
     stats.shadowRays += rays;
     secondPass = secondPass || rays > light.SampleCount();
-    if (i == 0) attenuation = shadow;
+    attenuation[i] = shadow;
     result = result + diffuse * colour * (shadow * cosine * cone);
   }
   if (secondPass) ++stats.secondPassPoints;
@@ -303,7 +316,7 @@ RenderedImage RenderFrame(const RenderInputs& inputs, const RenderOptions& optio
   image.height = options.height;
   const std::size_t pixels = static_cast<std::size_t>(image.width) * image.height;
   image.colour.resize(pixels);
-  image.attenuation.resize(pixels);
+  image.attenuation.resize(pixels * inputs.lights.size());
 
   int samplerBytes = 0;
   for (const auto& light : inputs.lights)

@@ -43,8 +43,14 @@ struct RenderStats {
 
 struct RenderedImage {
   int width = 0, height = 0;
-  std::vector<Color> colour;       // linear, row by row from the top
-  std::vector<float> attenuation;  // the first light's, at the first surface of each pixel
+  std::vector<Color> colour;  // linear, row by row from the top
+  // Every light's shadow attenuation at each pixel's first surface, light by light, each a
+  // plane of width × height values like colour.
+  std::vector<float> attenuation;
+
+  std::span<const float> Attenuation(std::size_t light) const {
+    return std::span<const float>(attenuation).subspan(light * colour.size(), colour.size());
+  }
 };
 
 struct RenderInputs {

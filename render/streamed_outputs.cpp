@@ -48,17 +48,25 @@ const char* WritePngRows(std::FILE* file, int width, int height, RowSource row, 
 
 }  // namespace
 
-RenderInProgress::RenderInProgress(int width, int height)
+RenderInProgress::RenderInProgress(int width, int height, float exposureScale)
     : picture{width, height,
               std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)},
+      exposureScale(exposureScale),
       pixelsLeft(static_cast<std::size_t>(height), width) {}
 
 void RenderInProgress::TileDone(const RenderedImage& image, const TileRect& tile) {
   const int width = tile.x1 - tile.x0;
+  std::vector<Color> exposed;
   for (int y = tile.y0; y < tile.y1; ++y) {
     const std::size_t first = static_cast<std::size_t>(y) * picture.width + tile.x0;
-    ToSrgb(image.colour.data() + first, static_cast<std::size_t>(width),
-           picture.rgb.data() + 3 * first);
+    const Color* row = image.colour.data() + first;
+    if (exposureScale != 1) {
+      exposed.assign(row, row + width);
+      for (Color& c : exposed)
+        c = Color(c.r * exposureScale, c.g * exposureScale, c.b * exposureScale);
+      row = exposed.data();
+    }
+    ToSrgb(row, static_cast<std::size_t>(width), picture.rgb.data() + 3 * first);
   }
   std::lock_guard<std::mutex> lock(mutex);
   for (int y = tile.y0; y < tile.y1; ++y)
@@ -106,10 +114,11 @@ OutputFile RenderInProgress::PngFile(const std::string& path) {
           }};
 }
 
-OutputFile RenderInProgress::AttenuationFile(const std::string& path) {
-  return {path, [this, path](std::FILE* file) -> std::string {
+OutputFile RenderInProgress::AfterFrame(const std::string& path,
+                                        std::function<OutputFile(const RenderedImage&)> make) {
+  return {path, [this, make = std::move(make)](std::FILE* file) -> std::string {
             const RenderedImage* image = WaitForFrame();
             if (image == nullptr) return kAbandoned;
-            return PfmFile(path, image->width, image->height, image->attenuation).write(file);
+            return make(*image).write(file);
           }};
 }

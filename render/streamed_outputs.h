@@ -1,11 +1,12 @@
 // A render's outputs written while it goes on. Each worker converts the tiles it finishes to
 // sRGB, and the PNG writer, on a thread of its own, compresses every row as soon as all the tiles
-// across it are done; the attenuation image, written bottom row first, waits for the whole frame.
+// across it are done; the other outputs (float images, figures) wait for the whole frame.
 // The files are committed together by WriteOutputs as ever, so a render that fails leaves none.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,7 +17,8 @@
 
 class RenderInProgress {
  public:
-  RenderInProgress(int width, int height);
+  // The PNG's linear colours are scaled by exposureScale before their 8-bit conversion.
+  RenderInProgress(int width, int height, float exposureScale = 1);
   RenderInProgress(const RenderInProgress&) = delete;
   RenderInProgress& operator=(const RenderInProgress&) = delete;
 
@@ -30,8 +32,9 @@ class RenderInProgress {
   // The picture as a PNG file, compressed row by row as the rows are finished, and complete once
   // the frame is.
   OutputFile PngFile(const std::string& path);
-  // The first light's attenuation as a Pf file, written once the frame is finished.
-  OutputFile AttenuationFile(const std::string& path);
+  // The output that make gives for the finished frame, written once the frame is there.
+  OutputFile AfterFrame(const std::string& path,
+                        std::function<OutputFile(const RenderedImage&)> make);
 
  private:
   // Row y's sRGB bytes once every tile across it is done; null when the render is abandoned.
@@ -40,6 +43,7 @@ class RenderInProgress {
   const RenderedImage* WaitForFrame();
 
   SrgbImage picture;
+  float exposureScale;
   std::mutex mutex;  // guards everything below
   std::condition_variable changed;
   std::vector<int> pixelsLeft;  // of each row

@@ -39,12 +39,19 @@ std::vector<TileRect> ShuffledTiles() {
   return tiles;
 }
 
+// The frame's attenuation as a Pf file, once the frame is finished.
+OutputFile AttenuationAfterFrame(RenderInProgress& progress, const std::filesystem::path& path) {
+  return progress.AfterFrame(path.string(), [path](const RenderedImage& image) {
+    return PfmFile(path.string(), image.width, image.height, image.attenuation);
+  });
+}
+
 TEST(StreamedOutputsTest, ConcurrentTilesInAnyOrderWriteTheFilesOfTheWholeFrame) {
   const RenderFolder folder;
   const RenderedImage image = Frame();
   RenderInProgress progress(kWidth, kHeight);
   const OutputFile streamed[] = {progress.PngFile((folder / "streamed.png").string()),
-                                 progress.AttenuationFile((folder / "streamed.pfm").string())};
+                                 AttenuationAfterFrame(progress, folder / "streamed.pfm")};
   std::future<void> written = std::async(std::launch::async, [&] { WriteOutputs(streamed); });
 
   const std::vector<TileRect> tiles = ShuffledTiles();
@@ -75,8 +82,7 @@ TEST(StreamedOutputsTest, AnAbandonedRenderLeavesNoFile) {
   for (bool attenuation : {false, true}) {
     RenderInProgress progress(kWidth, kHeight);
     std::vector<OutputFile> outputs = {progress.PngFile((folder / "picture.png").string())};
-    if (attenuation)
-      outputs.push_back(progress.AttenuationFile((folder / "attenuation.pfm").string()));
+    if (attenuation) outputs.push_back(AttenuationAfterFrame(progress, folder / "attenuation.pfm"));
     std::future<void> written = std::async(std::launch::async, [&] { WriteOutputs(outputs); });
     // With every tile done the picture is complete, but not the frame: the render may still fail.
     for (const TileRect& tile : ShuffledTiles())

@@ -1,0 +1,20 @@
+// OpenEXR output: linear float channels, for tools that read high dynamic range images.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/color.h"
+#include "render/output_files.h"
+
+// One channel of float values, width × height of them, rows from the top.
+struct FloatChannel {
+  std::string name;
+  std::span<const float> values;
+};
+
+// The image as an OpenEXR file of 32-bit float channels: R, G and B from colour unless it is
+// empty, then the named channels. Colours and channels must outlive the output.
+OutputFile ExrFile(const std::string& path, int width, int height, const std::vector<Color>& colour,
+                   std::vector<FloatChannel> channels);

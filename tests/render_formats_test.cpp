@@ -1,0 +1,216 @@
+// The render command's output files: the picture's format by its extension, every light's
+// attenuation, the exposure of 8-bit pictures and the figures as JSON, each read back by the
+// reader that other tools use.
+#include <gtest/gtest.h>
+
+#include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfInputFile.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "fixtures/render/render_run.h"
+
+namespace {
+
+using nlohmann::json;
+
+// A sphere on a floor under a point light and a directional light from another side, so that
+// the two lights' shadows fall apart.
+json TwoLightScene() {
+  return {
+      {"camera", {{"position", {0, -60, 40}}, {"target", {0, 0, 0}}, {"fov", 50}}},
+      {"lights",
+       {{{"type", "point"}, {"position", {-30, 0, 40}}, {"target", {0, 0, 0}}, {"intensity", 0.6}},
+        {{"type", "directional"},
+         {"position", {30, 10, 40}},
+         {"target", {0, 0, 0}},
+         {"intensity", 0.6}}}},
+      {"objects",
+       {{{"type", "plane"}, {"size", {200, 200}}},
+        {{"type", "sphere"}, {"radius", 8}, {"transform", {{"translate", {0, 0, 8}}}}}}}};
+}
+
+constexpr int kWidth = 48, kHeight = 32;
+
+// Every channel of an OpenEXR file as floats, rows from the top, by name.
+std::map<std::string, std::vector<float>> ReadExr(const std::filesystem::path& path) {
+  Imf::InputFile file(path.string().c_str());
+  const Imath::Box2i window = file.header().dataWindow();
+  const int width = window.max.x - window.min.x + 1;
+  const int height = window.max.y - window.min.y + 1;
+  std::map<std::string, std::vector<float>> channels;
+  Imf::FrameBuffer frame;
+  for (auto c = file.header().channels().begin(); c != file.header().channels().end(); ++c) {
+    std::vector<float>& values = channels[c.name()];
+    values.resize(static_cast<std::size_t>(width) * height);
+    frame.insert(c.name(), Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(values.data()),
+                                      sizeof(float), sizeof(float) * width));
+  }
+  file.setFrameBuffer(frame);
+  file.readPixels(window.min.y, window.max.y);
+  return channels;
+}
+
+// A three-channel PF file's red, green and blue planes, rows from the top.
+std::vector<std::vector<float>> ReadColourPfm(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0;
+  float scale = 0;
+  in >> magic >> width >> height >> scale;
+  in.get();
+  if (magic != "PF" || scale >= 0 || width <= 0 || height <= 0) return {};
+  std::vector<float> rows(static_cast<std::size_t>(width) * height * 3);
+  in.read(reinterpret_cast<char*>(rows.data()), static_cast<std::streamsize>(rows.size() * 4));
+  std::vector<std::vector<float>> planes(3, std::vector<float>(rows.size() / 3));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        planes[c][static_cast<std::size_t>(y) * width + x] =
+            rows[(static_cast<std::size_t>(height - 1 - y) * width + x) * 3 + c];
+      }
+    }
+  }
+  return planes;
+}
+
+class RenderFormatsTest : public testing::Test {
+ protected:
+  void SetUp() override { WriteText(folder / "two.json", TwoLightScene().dump()); }
+
+  void Render(const std::string& options) const {
+    const ProgramRun run = folder.Run("render two.json --width " + std::to_string(kWidth) +
+                                      " --height " + std::to_string(kHeight) + " " + options);
+    ASSERT_EQ(run.status, 0) << options << ": " << run.err;
+    EXPECT_EQ(run.err, "");
+  }
+
+  const RenderFolder folder;
+};
+
+TEST_F(RenderFormatsTest, ExrAndPfmHoldTheLinearPictureAndEveryLightsAttenuation) {
+  Render("--out picture.exr --attenuation shadow.pfm");
+  Render("--out picture.pfm --attenuation shadow.exr");
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"picture.exr", "picture.pfm", "shadow-0.pfm",
+                                                      "shadow-1.pfm", "shadow.exr", "two.json"}));
+
+  // The picture's channels and one attenuation channel per light, named by index and type.
+  const auto picture = ReadExr(folder / "picture.exr");
+  std::vector<std::string> names;
+  for (const auto& [name, values] : picture)
+    names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"B", "G", "R", "light0_point", "light1_directional"}));
+  const auto colourPfm = ReadColourPfm(folder / "picture.pfm");
+  ASSERT_EQ(colourPfm.size(), 3u);
+  EXPECT_EQ(picture.at("R"), colourPfm[0]);
+  EXPECT_EQ(picture.at("G"), colourPfm[1]);
+  EXPECT_EQ(picture.at("B"), colourPfm[2]);
+
+  // The attenuation as PFM files, one per light, and as an OpenEXR file of the lights alone.
+  const auto shadow = ReadExr(folder / "shadow.exr");
+  EXPECT_EQ(shadow.size(), 2u);
+  for (const auto& [name, file] : {std::pair{"light0_point", "shadow-0.pfm"},
+                                   std::pair{"light1_directional", "shadow-1.pfm"}}) {
+    EXPECT_EQ(ReadPfm(folder / file).values, picture.at(name)) << file;
+    EXPECT_EQ(shadow.at(name), picture.at(name)) << name;
+  }
+  // Each light's shadow falls elsewhere, and each leaves some of the floor lit.
+  const std::vector<float>& first = picture.at("light0_point");
+  const std::vector<float>& second = picture.at("light1_directional");
+  EXPECT_NE(first, second);
+  EXPECT_LT(*std::min_element(first.begin(), first.end()), 0.5f);
+  EXPECT_LT(*std::min_element(second.begin(), second.end()), 0.5f);
+  EXPECT_EQ(*std::max_element(first.begin(), first.end()), 1.0f);
+}
+
+TEST_F(RenderFormatsTest, ExposureScalesThe8BitPictureOnly) {
+  Render("--out plain.png --threads 1");
+  Render("--out bright.png --exposure 1 --threads 1");
+  Render("--out plain.exr --threads 1");
+  Render("--out bright.exr --exposure 1 --threads 1");
+  EXPECT_EQ(ReadText(folder / "plain.exr"), ReadText(folder / "bright.exr"));
+
+  // One stop up doubles each linear value that does not clip, to the 8-bit step.
+  const ColourImage plain = ReadPng(folder / "plain.png");
+  const ColourImage bright = ReadPng(folder / "bright.png");
+  ASSERT_EQ(plain.pixels.size(), bright.pixels.size());
+  int compared = 0;
+  for (std::size_t i = 0; i < plain.pixels.size(); ++i) {
+    const float p = plain.pixels[i].g;
+    if (p < 0.05f || p > 0.45f) continue;
+    ++compared;
+    EXPECT_NEAR(bright.pixels[i].g, 2 * p, 0.02f) << "pixel " << i;
+  }
+  EXPECT_GT(compared, 100);
+}
+
+TEST_F(RenderFormatsTest, StatsJsonHoldsTheClosingLinesFigures) {
+  const ProgramRun run = folder.Run(
+      "render two.json --width 32 --height 16 --threads 2 --spp 2 "
+      "--seed 3 --stats-json stats.json");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const json stats = json::parse(ReadText(folder / "stats.json"));
+  EXPECT_EQ(stats["scene"], "two.json");
+  EXPECT_EQ(stats["width"], 32);
+  EXPECT_EQ(stats["threads"], 2);
+  EXPECT_EQ(stats["seed"], 3);
+  EXPECT_EQ(stats["spp"], 2);
+  const std::int64_t points = stats["shadedPoints"];
+  const std::int64_t rays = stats["shadowRays"];
+  EXPECT_NE(run.out.find(" " + std::to_string(points) + " shaded points, " + std::to_string(rays) +
+                         " shadow rays"),
+            std::string::npos)
+      << run.out;
+  EXPECT_DOUBLE_EQ(stats["raysPerPoint"].get<double>(), static_cast<double>(rays) / points);
+
+  // The contact sheet's, one entry per mode.
+  ASSERT_EQ(folder
+                .Run("render two.json --width 16 --height 8 --contact-sheet sheet.png "
+                     "--stats-json sheet.json")
+                .status,
+            0);
+  const json sheet = json::parse(ReadText(folder / "sheet.json"));
+  ASSERT_EQ(sheet.size(), 5u);
+  EXPECT_EQ(sheet[2]["mode"], "disc");
+  EXPECT_GT(sheet[2]["shadowRays"].get<std::int64_t>(), sheet[0]["shadowRays"].get<std::int64_t>());
+}
+
+TEST_F(RenderFormatsTest, RefusesFileNamesOfFormatsItCannotWrite) {
+  struct Case {
+    const char* options;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"--out picture.jpg", "--out: picture.jpg: the file name must end in .png, .exr or .pfm"},
+      {"--out picture", "--out: picture: the file name must end in .png, .exr or .pfm"},
+      {"--attenuation shadow.png",
+       "--attenuation: shadow.png: the file name must end in .pfm or "
+       ".exr"},
+      {"--contact-sheet sheet.exr", "--contact-sheet: sheet.exr: the file name must end in .png"},
+      {"--exposure nan", "--exposure"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run =
+        folder.Run(std::string("render two.json --width 8 --height 8 ") + c.options);
+    EXPECT_EQ(run.status, 2) << c.options;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(folder.Files(), std::vector<std::string>{"two.json"}) << c.options;
+  }
+}
+
+TEST_F(RenderFormatsTest, RefusesAttenuationOfASceneWithoutLights) {
+  json scene = TwoLightScene();
+  scene["lights"] = json::array();
+  WriteText(folder / "dark.json", scene.dump());
+  const ProgramRun run = folder.Run("render dark.json --width 8 --height 8 --attenuation a.pfm");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("--attenuation: dark.json has no lights"), std::string::npos) << run.err;
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"dark.json", "two.json"}));
+}
+
+}  // namespace
