@@ -43,7 +43,9 @@ class VantorShadowGen : public AreaShadowGenerator {
   // AreaShadowGenerator.
   int SamplerSize() override { return kSamplerSize; }
   AreaShadowSampler* InitializeSampler(void* memory, ShadeContext& sc, bool antialias) override;
-  int SampleCount() override { return mode <= Simple ? 1 : pass1Count; }
+  // The rays of the first pass; 1 in the Simple mode and where the first pass is empty, which the
+  // Simple mode's ray then answers.
+  int SampleCount() override { return mode <= Simple || pass1Count < 1 ? 1 : pass1Count; }
 
   // The answerer of one shading context: its packet is built, and the engine readied, once.
   class Sampler : public AreaShadowSampler {

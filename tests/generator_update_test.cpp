@@ -138,6 +138,11 @@ TEST_F(GeneratorUpdateTest, SampleCountIsTheFirstPassOfAreaModes) {
   SetPasses(4, 5);
   Update();
   EXPECT_EQ(generator->SampleCount(), 16);
+
+  // A first pass that could not be built is answered by the Simple mode's one ray.
+  HostHeapFailAllocation(0);
+  EXPECT_EQ(Update(), 0);
+  EXPECT_EQ(generator->SampleCount(), 1);
 }
 
 // An item is excluded unless it casts shadows from this light and its node casts shadows; the

@@ -212,7 +212,8 @@ TEST_F(SamplePatternsTest, NarrowDiscCanLoseEverySample) {
   EXPECT_EQ(generator->pass1Count, 0);
   EXPECT_EQ(generator->pass2Count, 0);
   EXPECT_EQ(generator->sampleCount, 0);
-  EXPECT_EQ(generator->SampleCount(), 0);
+  // The queries trace the Simple mode's one ray instead.
+  EXPECT_EQ(generator->SampleCount(), 1);
 }
 
 // Along each column the spread coefficient grows with z: half a step at the bottom, one full
