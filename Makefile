@@ -34,7 +34,7 @@ fuzz: deps
 	scripts/fuzz $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
 # Renders the embedded default scene to areashadows.png and says what it did.
-.PHONY: render contact-sheet
+.PHONY: render contact-sheet patterns-picture
 render: build
 	$(BUILD_DIR)/bin/areashadows render --out areashadows.png
 
@@ -42,6 +42,11 @@ render: build
 contact-sheet: build
 	mkdir -p docs
 	$(BUILD_DIR)/bin/areashadows render --contact-sheet docs/modes.png --width 480 --height 270
+
+# The sample sets of the five modes at their defaults, drawn by patterns --svg, as one picture.
+patterns-picture: build
+	scripts/install-deps chromium imagemagick
+	scripts/patterns-picture $(BUILD_DIR) docs/patterns.png
 
 # The Windows side, cross-built with mingw-w64 (tests/windows); `make windows` builds the module,
 # $(WINDOWS_BUILD_DIR)/bin/VantorAreaShadow.dlo.

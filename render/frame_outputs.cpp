@@ -43,13 +43,6 @@ std::vector<FloatChannel> AttenuationChannels(const std::vector<SceneLight>& lig
   return channels;
 }
 
-OutputFile TextFile(const std::string& path, const std::string& text) {
-  return {path, [&text](std::FILE* file) -> std::string {
-            const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-            return written ? "" : "the file could not be written";
-          }};
-}
-
 std::string FormatList(std::span<const ImageFormat> formats) {
   std::string list;
   for (std::size_t i = 0; i < formats.size(); ++i) {

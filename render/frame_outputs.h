@@ -23,9 +23,6 @@ struct FrameOutputOptions {
 // 2^exposure, as the factor of linear colours.
 float ExposureScale(double exposure);
 
-// A text file. The text must outlive the output.
-OutputFile TextFile(const std::string& path, const std::string& text);
-
 // The formats an option's file may have, for its message: ".png, .exr or .pfm".
 std::string FormatList(std::span<const ImageFormat> formats);
 // Throws UsageError, naming the option, when path's extension is none of formats.

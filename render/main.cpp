@@ -130,11 +130,16 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> settings;
   std::string patternsMode;
+  std::string patternsSvg;
   CLI::App* patterns = app.add_subcommand(
       "patterns", "Print the sample set of a light's generator as one line of JSON");
   patterns->add_option("--mode", patternsMode, "Shadow mode, by name or number (shadow_Mode)");
   patterns->add_option("--set", settings, "Set a parameter before the update (repeatable)")
       ->type_name("NAME=VALUE");
+  patterns
+      ->add_option("--svg", patternsSvg,
+                   "Also draw both passes, from above and from the side, into this SVG file")
+      ->type_name("FILE.svg");
   patterns->footer(parameters);
 
   RenderCommandOptions render;
@@ -147,7 +152,7 @@ int main(int argc, char** argv) {
   }
   if (*patterns) {
     if (!patternsMode.empty()) settings.insert(settings.begin(), "shadow_Mode=" + patternsMode);
-    return RunPatternsCommand(*classDesc, settings);
+    return RunPatternsCommand(*classDesc, settings, patternsSvg);
   }
   if (*renderCommand) return RunRenderCommand(*classDesc, render);
   return 0;

@@ -155,6 +155,13 @@ class Staging {
 
 }  // namespace
 
+OutputFile TextFile(const std::string& path, const std::string& text) {
+  return {path, [&text](std::FILE* file) -> std::string {
+            const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+            return written ? "" : "the file could not be written";
+          }};
+}
+
 std::filesystem::path OutputTarget(const std::string& path) {
   std::filesystem::path target = path;
   std::error_code error;

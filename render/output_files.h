@@ -16,6 +16,9 @@ struct OutputFile {
   std::function<std::string(std::FILE*)> write;
 };
 
+// A text file. The text must outlive the output.
+OutputFile TextFile(const std::string& path, const std::string& text);
+
 // Where a file written at path lands: the path with its symbolic links followed, so that an
 // output written through a link replaces the link's target and keeps the link.
 std::filesystem::path OutputTarget(const std::string& path);

@@ -1,14 +1,43 @@
 #include "render/patterns_command.h"
 
+#include <exception>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
+#include "host/win32/win32.h"
 #include "render/empty_scene.h"
+#include "render/float_text.h"
 #include "render/host_objects.h"
+#include "render/output_files.h"
 #include "render/parameter_settings.h"
 #include "render/sample_set_json.h"
+#include "render/sample_set_svg.h"
+#include "shadowgen/shadow_mode.h"
 
-int RunPatternsCommand(ClassDesc2& classDesc, std::span<const std::string> settings) {
+namespace {
+
+// "Rectangle Light, width 10, length 10, height 10": the mode's name in the rollout's list and
+// the light's half-extents.
+std::string PictureTitle(ClassDesc2& classDesc, const VantorShadowGen& generator) {
+  char mode[64] = "";
+  LoadStringA(classDesc.ModuleInstance(), static_cast<UINT>(shadowModeNames[generator.mode]), mode,
+              sizeof(mode));
+  return std::string(mode) + ", half-extents: width " + ShortestText(generator.lightWidth) +
+         ", length " + ShortestText(generator.lightLength) + ", height " +
+         ShortestText(generator.lightHeight);
+}
+
+}  // namespace
+
+int RunPatternsCommand(ClassDesc2& classDesc, std::span<const std::string> settings,
+                       const std::string& svgPath) {
+  const std::filesystem::path svgFolder = std::filesystem::path(svgPath).parent_path();
+  if (!svgFolder.empty() && !std::filesystem::is_directory(svgFolder)) {
+    std::cerr << "areashadows: --svg: there is no folder " << svgFolder.string() << '\n';
+    return kUsageError;
+  }
+
   // 1. The shadow type with the user's settings.
   ShadowTypePtr shadowType(classDesc.CreateShadowType(0));
   if (!shadowType) {
@@ -35,7 +64,18 @@ int RunPatternsCommand(ClassDesc2& classDesc, std::span<const std::string> setti
     return kModuleFailure;
   }
 
-  // 3. Its sample set.
-  std::cout << SampleSetJson(static_cast<const VantorShadowGen&>(*generator)).dump() << '\n';
+  // 3. Its sample set, and its picture.
+  const auto& areaGenerator = static_cast<const VantorShadowGen&>(*generator);
+  if (!svgPath.empty()) {
+    const std::string svg = SampleSetSvg(areaGenerator, PictureTitle(classDesc, areaGenerator));
+    const OutputFile outputs[] = {TextFile(svgPath, svg)};
+    try {
+      WriteOutputs(outputs);
+    } catch (const std::exception& error) {
+      std::cerr << "areashadows: " << error.what() << '\n';
+      return kModuleFailure;
+    }
+  }
+  std::cout << SampleSetJson(areaGenerator).dump() << '\n';
   return 0;
 }

@@ -14,6 +14,8 @@ inline constexpr int kModuleFailure = 1;
 
 // Creates a shadow type of classDesc, applies the NAME=VALUE settings in order, updates a
 // generator at time 0 in an empty scene with the light at the world origin, and prints the
-// sample set on stdout. On a bad setting it prints one line on stderr, nothing on stdout, and
-// answers kUsageError.
-int RunPatternsCommand(ClassDesc2& classDesc, std::span<const std::string> settings);
+// sample set on stdout; with an svgPath it also draws the set into that file. On a bad setting
+// it prints one line on stderr, nothing on stdout, and answers kUsageError; when the picture
+// cannot be written, kModuleFailure.
+int RunPatternsCommand(ClassDesc2& classDesc, std::span<const std::string> settings,
+                       const std::string& svgPath = "");

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -111,6 +112,48 @@ TEST(PatternsCommandTest, SettingsReachTheGenerator) {
     EXPECT_EQ(set["pass1"].size(), static_cast<std::size_t>(c.pass1Count));
     EXPECT_EQ(set["pass2"].size(), static_cast<std::size_t>(c.pass2Count));
   }
+}
+
+// The picture has one dot per sample in each of its two views, in its pass's colour, over the
+// shape's outline; the printed set stays the same.
+TEST(PatternsCommandTest, SvgDrawsBothPassesInBothViews) {
+  // The outline's element and how many there are: a planar shape is a line seen from the side,
+  // and the page and each view have a white rectangle behind them.
+  struct Case {
+    const char* mode;
+    const char* outline;
+    std::size_t outlines;
+  };
+  for (const Case& c :
+       {Case{"rectangle", "<rect", 4}, Case{"rectangle", "<line", 1}, Case{"disc", "<ellipse", 1},
+        Case{"disc", "<line", 1}, Case{"sphere", "<ellipse", 2}, Case{"box", "<rect", 5}}) {
+    SCOPED_TRACE(c.mode);
+    const std::string svgPath = testing::TempDir() + "patterns_" + c.mode + ".svg";
+    const ProgramRun run =
+        RunAreashadows(std::string("patterns --mode ") + c.mode + " --svg " + svgPath);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Patterns(std::string("--mode ") + c.mode).dump() + "\n");
+    const nlohmann::ordered_json set = nlohmann::ordered_json::parse(run.out);
+    const std::string svg = ReadFile(svgPath);
+    std::filesystem::remove(svgPath);
+    ASSERT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
+    EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+    const auto count = [&svg](const std::string& text) {
+      std::size_t n = 0;
+      for (std::size_t at = svg.find(text); at != std::string::npos; at = svg.find(text, at + 1))
+        ++n;
+      return n;
+    };
+    EXPECT_EQ(count("fill=\"#d95f02\" fill-opacity"), 2 * set["pass1Count"].get<std::size_t>());
+    EXPECT_EQ(count("fill=\"#1b9e77\" fill-opacity"), 2 * set["pass2Count"].get<std::size_t>());
+    EXPECT_EQ(count(c.outline), c.outlines);
+    EXPECT_NE(svg.find("first pass: " + std::to_string(set["pass1Count"].get<int>()) + " samples"),
+              std::string::npos);
+  }
+  const ProgramRun missing = RunAreashadows("patterns --svg nowhere/p.svg");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("--svg: there is no folder nowhere"), std::string::npos)
+      << missing.err;
 }
 
 TEST(PatternsCommandTest, FloatsReadBackBitExactFromTheirShortestText) {
