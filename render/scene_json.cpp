@@ -313,7 +313,7 @@ void CheckPlacement(const Field& field, const SceneObject& object) {
     const Point3 world = position * object.objToWorld;
     for (int axis = 0; axis < 3; ++axis) {
       if (!SceneValueProblem(world[axis]).empty())
-        field.Fail("reaches beyond -1e9..1e9 once transformed");
+        field.Fail(std::string("reaches beyond ") + kSceneValueRange + " once transformed");
     }
   }
 }

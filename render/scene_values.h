@@ -8,8 +8,10 @@
 #include <string>
 
 inline constexpr double kLargestSceneValue = 1e9;
+inline constexpr char kSceneValueRange[] = "-1e9..1e9";
 
 // What is wrong with value as a scene number; empty when nothing is.
 inline std::string SceneValueProblem(double value) {
-  return std::abs(value) <= kLargestSceneValue ? "" : "must lie within -1e9..1e9";
+  return std::abs(value) <= kLargestSceneValue ? ""
+                                               : std::string("must lie within ") + kSceneValueRange;
 }

@@ -19,8 +19,8 @@ namespace {
 
 using nlohmann::json;
 
-// A floor under one light, seen from above: cheap to shade, so that a large picture is soon
-// rendered and its files take long to write beside that.
+// A floor under one light, seen from above: cheap to shade, so that a picture large enough to
+// take a while to write is soon rendered.
 std::string FloorScene() {
   const json scene = {{"camera",
                        {{"type", "orthographic"},
@@ -103,7 +103,7 @@ TEST_P(RenderSignalTest, ARunKilledWhileItWritesLeavesTheOldOutputs) {
   WriteText(folder / "out.png", "the old picture");
   WriteText(folder / "out.pfm", "the old attenuation");
 
-  const pid_t pid = Start(folder, {"render", "scene.json", "--width", "4096", "--height", "4096",
+  const pid_t pid = Start(folder, {"render", "scene.json", "--width", "2048", "--height", "2048",
                                    "--out", "out.png", "--attenuation", "out.pfm"});
   ASSERT_GT(pid, 0);
   const std::filesystem::path where = std::filesystem::canonical(folder.path);
