@@ -21,11 +21,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "bench/median_reporter.h"
 
 extern char** environ;
 
@@ -98,30 +99,6 @@ void BM_CommandSideBySide(benchmark::State& state) {
   RunCommands(state, Cores(), 1);
 }
 BENCHMARK(BM_CommandSideBySide)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-
-// Prints every run and keeps the times of each benchmark's runs for the final figures.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  // The median time of a benchmark's runs; 0 when it did not run.
-  double Median(const std::string& name) const {
-    const auto found = times.find(name);
-    if (found == times.end()) return 0.0;
-    std::vector<double> sorted = found->second;
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t n = sorted.size();
-    return n % 2 == 1 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
-  }
-
- private:
-  std::map<std::string, std::vector<double>> times;
-};
 
 }  // namespace
 

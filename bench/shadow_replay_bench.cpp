@@ -27,12 +27,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/bare_scene.h"
+#include "bench/median_reporter.h"
 #include "engine/vantor_engine.h"
 #include "render/camera.h"
 #include "render/default_scene.h"
@@ -169,66 +170,6 @@ struct Recording {
   }
 };
 
-// The frame's camera-space triangles in a scene of Embree's own, without filter functions.
-class BareScene {
- public:
-  explicit BareScene(Frame& frame) : device(rtcNewDevice(nullptr)), scene(rtcNewScene(device)) {
-    rtcSetSceneBuildQuality(scene, kSceneBuildQuality);
-    for (int index = 0; index < frame.InstanceCount(); ++index)
-      Add(*frame.GetInstance(index));
-    rtcCommitScene(scene);
-  }
-  BareScene(const BareScene&) = delete;
-  BareScene& operator=(const BareScene&) = delete;
-  ~BareScene() {
-    rtcReleaseScene(scene);
-    rtcReleaseDevice(device);
-  }
-
-  bool Occluded(const RecordedRay& r) const {
-    RTCRay ray{r.ray.origin.x,
-               r.ray.origin.y,
-               r.ray.origin.z,
-               std::max(r.startDistance, 0.0f),
-               r.ray.direction.x,
-               r.ray.direction.y,
-               r.ray.direction.z,
-               0.0f,
-               r.limitDistance,
-               ~0u,
-               0,
-               0};
-    RTCIntersectContext context;
-    rtcInitIntersectContext(&context);
-    rtcOccluded1(scene, &context, &ray);
-    return ray.tfar < 0.0f;
-  }
-
- private:
-  void Add(RenderItem& item) {
-    const Mesh& mesh = *item.mesh;
-    RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
-    auto* v = static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0,
-                                                          RTC_FORMAT_FLOAT3, 12, mesh.numVerts));
-    auto* i = static_cast<std::uint32_t*>(rtcSetNewGeometryBuffer(
-        geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 12, mesh.numFaces));
-    for (int k = 0; k < mesh.numVerts; ++k) {
-      const Point3 p = mesh.verts[k] * item.objToCam;
-      v[3 * k] = p.x, v[3 * k + 1] = p.y, v[3 * k + 2] = p.z;
-    }
-    for (int k = 0; k < mesh.numFaces; ++k) {
-      for (int c = 0; c < 3; ++c)
-        i[3 * k + c] = mesh.faces[k].v[c];
-    }
-    rtcCommitGeometry(geometry);
-    rtcAttachGeometry(scene, geometry);
-    rtcReleaseGeometry(geometry);
-  }
-
-  RTCDevice device;
-  RTCScene scene;
-};
-
 struct Replay {
   Recording recording;
   BareScene bare{recording.frame};
@@ -276,7 +217,12 @@ class Replayer {
 
   // Non-zero when the ray is blocked; filter as TraceShadowRayFiltered leaves it.
   int Trace(const RecordedRay& r, Color& filter) {
-    if (path == Path::bare) return replay.bare.Occluded(r) ? 1 : 0;
+    if (path == Path::bare) {
+      return replay.bare.Occluded(r.ray.origin, r.ray.direction, std::max(r.startDistance, 0.0f),
+                                  r.limitDistance)
+                 ? 1
+                 : 0;
+    }
     Prepare(r);
     if (path == Path::engineFiltered && r.filtered)
       return replay.engine->TraceShadowRayFiltered(r.ray, filter, sc, packet, 1);
@@ -344,34 +290,6 @@ void BM_ReplayEngineFiltered(benchmark::State& state) {
   ReplayRays(state, Path::engineFiltered);
 }
 BENCHMARK(BM_ReplayEngineFiltered);
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0.0;
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
-
-// Prints every run and keeps the time per ray of each benchmark's runs for the final ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  // The median time of a benchmark's runs; 0 when it did not run.
-  double Median(const std::string& name) const {
-    const auto found = times.find(name);
-    return found == times.end() ? 0.0 : ::Median(found->second);
-  }
-
- private:
-  std::map<std::string, std::vector<double>> times;
-};
 
 // The replayed answers must be the render's, and those of the same rules bare Embree's, before
 // the times mean anything.
@@ -447,7 +365,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Replay& replay = TheReplay();
   CheckAnswers(replay);
-  RatioReporter reporter;
+  MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double bare = reporter.Median(PathName(Path::bare));
   for (Path path : kEnginePaths) {

@@ -15,11 +15,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bare_scene.h"
+#include "bench/median_reporter.h"
 #include "engine/vantor_engine.h"
 #include "tests/fixtures/tracer_scene.h"
 #include "tracer/trace_scene.h"
@@ -47,8 +49,7 @@ struct Bench {
   TracerGlobals globals;
   std::vector<BenchRay> rays;
   VantorEngine* engine = nullptr;
-  RTCDevice device = nullptr;
-  RTCScene bare = nullptr;
+  std::unique_ptr<BareScene> bare;
 
   Bench() {
     BuildGround();
@@ -56,13 +57,9 @@ struct Bench {
     globals.items = {&ground, &leaves};
     BuildRays();
     engine = NewRayEngine();
-    BuildBareScene();
+    bare = std::make_unique<BareScene>(globals);
   }
-  ~Bench() {
-    engine->DeleteThis();
-    rtcReleaseScene(bare);
-    rtcReleaseDevice(device);
-  }
+  ~Bench() { engine->DeleteThis(); }
 
   void BuildGround() {
     const float cell = 100.0f / kGridCells;
@@ -106,31 +103,6 @@ struct Bench {
       rays.push_back({origin, Normalize(point - origin), Length(point - origin), f, point});
     }
   }
-
-  void BuildBareScene() {
-    device = rtcNewDevice(nullptr);
-    bare = rtcNewScene(device);
-    rtcSetSceneBuildQuality(bare, kSceneBuildQuality);
-    for (const TracerItem* item : {&ground, &leaves}) {
-      const Mesh& mesh = *item->mesh;
-      RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
-      auto* v = static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0,
-                                                            RTC_FORMAT_FLOAT3, 12, mesh.numVerts));
-      auto* i = static_cast<std::uint32_t*>(rtcSetNewGeometryBuffer(
-          geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 12, mesh.numFaces));
-      for (int k = 0; k < mesh.numVerts; ++k) {
-        v[3 * k] = mesh.verts[k].x, v[3 * k + 1] = mesh.verts[k].y, v[3 * k + 2] = mesh.verts[k].z;
-      }
-      for (int k = 0; k < mesh.numFaces; ++k) {
-        for (int c = 0; c < 3; ++c)
-          i[3 * k + c] = mesh.faces[k].v[c];
-      }
-      rtcCommitGeometry(geometry);
-      rtcAttachGeometry(bare, geometry);
-      rtcReleaseGeometry(geometry);
-    }
-    rtcCommitScene(bare);
-  }
 };
 
 Bench& TheBench() {
@@ -169,23 +141,8 @@ struct EngineRays {
   engineShadowRay ray;
 };
 
-bool BareOccluded(RTCScene scene, const BenchRay& r) {
-  RTCRay ray{r.origin.x,
-             r.origin.y,
-             r.origin.z,
-             0.0f,
-             r.direction.x,
-             r.direction.y,
-             r.direction.z,
-             0.0f,
-             r.segmentLength - kRayBias,
-             ~0u,
-             0,
-             0};
-  RTCIntersectContext context;
-  rtcInitIntersectContext(&context);
-  rtcOccluded1(scene, &context, &ray);
-  return ray.tfar < 0.0f;
+bool BareOccluded(const BareScene& bare, const BenchRay& r) {
+  return bare.Occluded(r.origin, r.direction, 0.0f, r.segmentLength - kRayBias);
 }
 
 void TraceThroughEngine(benchmark::State& state, std::uint8_t twoSided, int skipCoplanar) {
@@ -209,7 +166,7 @@ void BM_BareOccluded1(benchmark::State& state) {
   Bench& bench = TheBench();
   std::size_t next = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(BareOccluded(bench.bare, bench.rays[next]));
+    benchmark::DoNotOptimize(BareOccluded(*bench.bare, bench.rays[next]));
     next = (next + 1) % kRays;
   }
 }
@@ -249,31 +206,6 @@ void BM_EngineSceneBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineSceneBuild)->Unit(benchmark::kMillisecond);
 
-// Prints every run and keeps the time per ray of each benchmark's runs for the final ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  // The median time of a benchmark's runs; 0 when it did not run.
-  double Median(const std::string& name) const {
-    const auto found = times.find(name);
-    if (found == times.end()) return 0.0;
-    std::vector<double> sorted = found->second;
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t n = sorted.size();
-    return n % 2 == 1 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
-  }
-
- private:
-  std::map<std::string, std::vector<double>> times;
-};
-
 // Both paths must give the same answers before their times mean anything.
 void CheckAgreement(Bench& bench) {
   EngineRays engineRays(bench, 1, 0);
@@ -281,7 +213,7 @@ void CheckAgreement(Bench& bench) {
   for (const BenchRay& r : bench.rays) {
     const engineShadowRay& ray = engineRays.Prepare(r);
     const bool e = bench.engine->TraceShadowRay(ray, engineRays.sc, engineRays.packet, 1) != 0;
-    const bool b = BareOccluded(bench.bare, r);
+    const bool b = BareOccluded(*bench.bare, r);
     engineBlocked += e;
     bareBlocked += b;
     disagree += e != b;
@@ -297,7 +229,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   CheckAgreement(TheBench());
-  RatioReporter reporter;
+  MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double engine = reporter.Median("BM_EngineTraceShadowRay");
   const double bare = reporter.Median("BM_BareOccluded1");

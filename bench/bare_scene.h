@@ -1,0 +1,63 @@
+// Bare Embree, for the engine's benchmarks to be measured against: the camera-space triangles of
+// a frame's render items in a scene of Embree's own, built with the engine's build quality, and
+// traced by rtcOccluded1 without filter functions.
+#pragma once
+
+#include <embree3/rtcore.h>
+
+#include <cstdint>
+
+#include "engine/render_objects.h"
+#include "tracer/trace_scene.h"
+
+class BareScene {
+ public:
+  explicit BareScene(RenderGlobals& globals)
+      : device(rtcNewDevice(nullptr)), scene(rtcNewScene(device)) {
+    rtcSetSceneBuildQuality(scene, kSceneBuildQuality);
+    for (int index = 0; index < globals.InstanceCount(); ++index)
+      Add(*globals.GetInstance(index));
+    rtcCommitScene(scene);
+  }
+  BareScene(const BareScene&) = delete;
+  BareScene& operator=(const BareScene&) = delete;
+  ~BareScene() {
+    rtcReleaseScene(scene);
+    rtcReleaseDevice(device);
+  }
+
+  // Whether a face meets the ray within [nearest, farthest].
+  bool Occluded(const Point3& origin, const Point3& direction, float nearest,
+                float farthest) const {
+    RTCRay ray{origin.x,    origin.y, origin.z, nearest, direction.x, direction.y,
+               direction.z, 0.0f,     farthest, ~0u,     0,           0};
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    rtcOccluded1(scene, &context, &ray);
+    return ray.tfar < 0.0f;
+  }
+
+ private:
+  void Add(RenderItem& item) {
+    const Mesh& mesh = *item.mesh;
+    RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+    auto* v = static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0,
+                                                          RTC_FORMAT_FLOAT3, 12, mesh.numVerts));
+    auto* i = static_cast<std::uint32_t*>(rtcSetNewGeometryBuffer(
+        geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 12, mesh.numFaces));
+    for (int k = 0; k < mesh.numVerts; ++k) {
+      const Point3 p = mesh.verts[k] * item.objToCam;
+      v[3 * k] = p.x, v[3 * k + 1] = p.y, v[3 * k + 2] = p.z;
+    }
+    for (int k = 0; k < mesh.numFaces; ++k) {
+      for (int c = 0; c < 3; ++c)
+        i[3 * k + c] = mesh.faces[k].v[c];
+    }
+    rtcCommitGeometry(geometry);
+    rtcAttachGeometry(scene, geometry);
+    rtcReleaseGeometry(geometry);
+  }
+
+  RTCDevice device;
+  RTCScene scene;
+};
