@@ -7,3 +7,21 @@ void ClassDesc2::MakeAutoParamBlocks(ReferenceMaker* owner) {
     if (block != nullptr) owner->ReplaceReference(desc->Block().refNumber, block);
   }
 }
+
+void ClassDesc2::ResetClassParams(bool) {}
+
+IParamMap2* ClassDesc2::GetParamMap(ParamBlockDesc2*, MapID) {
+  return nullptr;
+}
+
+int ClassDesc2::NumInterfaces() {
+  return 0;
+}
+
+BaseInterface* ClassDesc2::GetInterfaceAt(int) {
+  return nullptr;
+}
+
+BaseInterface* ClassDesc2::GetInterface(Interface_ID) {
+  return nullptr;
+}

@@ -45,6 +45,18 @@ class HOST_API ClassDesc2 : public ClassDesc {
   // that reference null.
   void MakeAutoParamBlocks(ReferenceMaker* owner);
 
+  // Puts the class-wide parameters of the listed descriptors back to their defaults, on a reset
+  // of the scene (fileReset) or at the user's request. The stand-in's blocks all belong to
+  // objects, so there is none to reset.
+  virtual void ResetClassParams(bool fileReset);
+  // The rollout that the host made for a listed descriptor's automatic user interface, or null.
+  // The stand-in makes no automatic rollouts: classes make their own with CreateCPParamMap2.
+  virtual IParamMap2* GetParamMap(ParamBlockDesc2* desc, MapID mapId = 0);
+  // The interfaces that the class itself (not its objects) offers: none.
+  virtual int NumInterfaces();
+  virtual BaseInterface* GetInterfaceAt(int i);
+  virtual BaseInterface* GetInterface(Interface_ID id);
+
  private:
   std::vector<ParamBlockDesc2*> blockDescs;
 };

@@ -6,6 +6,30 @@ BaseInterface* InterfaceServer::GetInterface(Interface_ID) {
   return nullptr;
 }
 
+Interface_ID BaseInterface::InterfaceId() {
+  return Interface_ID(0, 0);
+}
+
+int BaseInterface::InterfaceVersion() {
+  return 0;
+}
+
+void BaseInterface::BeginUse() {}
+
+void BaseInterface::EndUse() {}
+
+bool BaseInterface::EndsWithServer() {
+  return true;
+}
+
+void BaseInterface::DeleteInterface() {}
+
+BaseInterface* BaseInterface::CopyInterface() {
+  return nullptr;
+}
+
+void BaseInterface::InterfaceChanged() {}
+
 RefResult ReferenceMaker::ReplaceReference(int i, ReferenceTarget* target, int deleteOld) {
   if (i < 0 || i >= NumRefs()) return REF_FAIL;
   ReferenceTarget* old = GetReference(i);

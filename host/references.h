@@ -25,8 +25,26 @@ class HOST_API InterfaceServer : public OrlaHeapOperators {
   virtual BaseInterface* GetInterface(Interface_ID id);
 };
 
-// Base of the host's interfaces.
-class HOST_API BaseInterface : public InterfaceServer {};
+// Base of the host's interfaces. An interface is handed out by an object (its server) and, by
+// default, has no identity or life of its own: it lives and ends with its server.
+class HOST_API BaseInterface : public InterfaceServer {
+ public:
+  // The interface's own id; the null id by default.
+  virtual Interface_ID InterfaceId();
+  // The version of the interface that the server implements; 0 by default.
+  virtual int InterfaceVersion();
+  // A caller starts and stops using the interface; by default nothing is counted.
+  virtual void BeginUse();
+  virtual void EndUse();
+  // Whether the interface ends with its server, so that no caller deletes it; true by default.
+  virtual bool EndsWithServer();
+  // Deletes an interface that does not end with its server; does nothing by default.
+  virtual void DeleteInterface();
+  // A copy of the interface apart from its server; null by default: it cannot be copied.
+  virtual BaseInterface* CopyInterface();
+  // The server tells its interface that its state has changed; does nothing by default.
+  virtual void InterfaceChanged();
+};
 
 // Anything the host shows in its trees of animated values.
 class HOST_API Animatable : public InterfaceServer {

@@ -29,10 +29,17 @@ class HOST_INLINE_CLASS ShadowGenerator : public OrlaHeapOperators {
   // Releases what Update built; a later Update builds it again.
   virtual void FreeBuffers() = 0;
   virtual void DeleteThis() = 0;
+  // The queries of the host's own shadow algorithms hold their places in the table around
+  // ShadowQuery. A generator that answers through ShadowQuery and its samplers leaves them to
+  // these defaults: full light, 1.0 or 1.
+  virtual float HostSampleQuery() { return 1.0f; }
   // How much of the light reaches the shaded point: 1 fully lit, 0 fully shadowed. With
   // transparent shadows, colour (the light's) is rewritten to the colour that gets through.
   // The second argument is the renderer's and is not read by area shadows.
   virtual float ShadowQuery(ShadeContext& sc, const Point3& normal, Color& colour) = 0;
+  virtual int HostIntQuery() { return 1; }
+  virtual float HostSampleQuery2() { return 1.0f; }
+  virtual float HostSampleQuery3() { return 1.0f; }
 };
 
 // A generator's answerer for one shading context, built in memory that the renderer provides
@@ -75,6 +82,10 @@ class HOST_INLINE_CLASS ShadowType : public ReferenceTarget {
   // A generator for one light and render, or null. Flags bit 2: the light's rays are parallel.
   virtual ShadowGenerator* CreateGenerator(LightObject* light, LightRenderDesc* desc,
                                            std::uint32_t flags) = 0;
+  // An operation of the host's that holds its place in the table; it does nothing by default.
+  virtual void HostOperation() {}
+  // A yes/no query of the host's; no by default.
+  virtual int HostYesNoQuery() { return 0; }
 };
 
 inline constexpr Interface_ID AREA_SHADOW_TYPE_INTERFACE_ID(0x68436888, 0x5b5b2ab0);
@@ -86,4 +97,9 @@ class HOST_INLINE_CLASS IAreaShadowType : public BaseInterface {
                                                    std::uint32_t flags) = 0;
   // Whether the user may edit the light's dimensions in the shadow's rollout.
   virtual void SetDimensionsEnabled(bool enabled) = 0;
+  // Two value queries of the host's, each followed by an operation of the host's.
+  virtual float HostValue1() = 0;
+  virtual void HostOperation1() = 0;
+  virtual float HostValue2() = 0;
+  virtual void HostOperation2() = 0;
 };

@@ -49,8 +49,15 @@ class VantorShadowType : public VantorShadowTypeState, public IAreaShadowType {
                                    std::uint32_t flags) override;
   AreaShadowGenerator* CreateAreaGenerator(LightObject* light, LightRenderDesc* desc,
                                            std::uint32_t flags) override;
+  // Answers yes, where the host's default is no.
+  int HostYesNoQuery() override { return 1; }
   // Stores the flag and re-applies the enable rules at once in every open main rollout.
   void SetDimensionsEnabled(bool enabled) override;
+  // The host's value queries of IAreaShadowType answer 0.0, and its operations do nothing.
+  float HostValue1() override { return 0.0f; }
+  void HostOperation1() override {}
+  float HostValue2() override { return 0.0f; }
+  void HostOperation2() override {}
 
  private:
   VantorShadowType() = default;

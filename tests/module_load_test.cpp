@@ -9,6 +9,7 @@
 #include "render/host_objects.h"
 #include "render/plugin_module.h"
 #include "shadowgen/area_shadow_params.h"
+#include "tests/fixtures/host_table_answers.h"
 
 namespace {
 
@@ -80,6 +81,14 @@ TEST_F(ModuleLoadTest, ShadowTypesComeFromTheDescriptor) {
       static_cast<IAreaShadowType*>(area)->CreateAreaGenerator(nullptr, &light, 0));
   ASSERT_NE(generator, nullptr);
   EXPECT_EQ(static_cast<AreaShadowGenerator&>(*generator).SamplerSize(), 264);
+}
+
+// The operations that keep the host's defaults or answer constants, at their places in the
+// host's tables.
+TEST_F(ModuleLoadTest, TableEntriesOfTheHostAnswerThroughItsDeclarations) {
+  ClassDesc2* desc = module->AreaShadowClassDesc();
+  ASSERT_NE(desc, nullptr);
+  host_table_answers::ExpectEveryAnswer(*desc);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/ids.h"
+#include "tests/fixtures/host_table_answers.h"
 #include "tests/windows/windows_module.h"
 
 namespace {
@@ -89,6 +90,14 @@ TEST_F(ModuleExportsTest, TextsComeFromTheModulesStringTableIntoOneBuffer) {
   EXPECT_EQ(LoadStringA(module->Handle(), 7, text, sizeof text), 0);
   EXPECT_EQ(LoadStringA(module->Handle(), 38, text, sizeof text), 12);
   EXPECT_STREQ(text, "Area Shadows");
+}
+
+// The operations that keep the host's defaults or answer constants, at their places in the
+// tables that this host and the module each compiled.
+TEST_F(ModuleExportsTest, TableEntriesOfTheHostAnswerThroughItsDeclarations) {
+  ClassDesc* desc = module->FirstClass();
+  ASSERT_NE(desc, nullptr);
+  host_table_answers::ExpectEveryAnswer(*static_cast<ClassDesc2*>(desc));
 }
 
 }  // namespace
