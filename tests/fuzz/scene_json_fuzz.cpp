@@ -1,6 +1,7 @@
 // The JSON scene parser on any text: a scene fit to render or a SceneError, never a crash, a
 // hang or another exception. The OBJ files that a scene names are never read (see
 // obj_mesh_stand_in.cpp).
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,20 +12,32 @@
 
 namespace {
 
-// What the renderer builds rays and Embree's scene from: finite points, and meshes whose
-// corners in world space are finite too.
+// Embree's check of a ray's validity aborts the program for a coordinate larger than about
+// 1.844e18, and the renderer's rays start and end at the scene's points.
+constexpr float kLargestRayCoordinate = 1.8e18f;
+
+bool WithinRayRange(const Point3& p) {
+  return std::abs(p.x) <= kLargestRayCoordinate && std::abs(p.y) <= kLargestRayCoordinate &&
+         std::abs(p.z) <= kLargestRayCoordinate;
+}
+
+// What the renderer builds rays and Embree's scene from: the camera, the lights and every
+// mesh corner in world space, all within the range of Embree's rays.
 void CheckScene(const Scene& scene) {
-  if (!IsFinite(scene.camera.position) || !IsFinite(scene.camera.target) ||
-      !IsFinite(scene.camera.up))
-    Finding("the camera is not finite");
+  const SceneCamera& camera = scene.camera;
+  if (!WithinRayRange(camera.position) || !WithinRayRange(camera.target) ||
+      !WithinRayRange(camera.up))
+    Finding("the camera lies beyond the range of rays");
   for (const SceneLight& light : scene.lights) {
-    if (!IsFinite(light.position) || !IsFinite(light.target) || !IsFinite(light.up))
-      Finding("a light is not finite");
+    if (!WithinRayRange(light.position) || !WithinRayRange(light.target) ||
+        !WithinRayRange(light.up))
+      Finding("a light lies beyond the range of rays");
   }
   for (const SceneObject& object : scene.objects) {
     CheckMesh(object.mesh);
     for (const Point3& p : object.mesh.positions) {
-      if (!IsFinite(p * object.objToWorld)) Finding("a world-space position is not finite");
+      if (!WithinRayRange(p * object.objToWorld))
+        Finding("a corner in world space lies beyond the range of rays");
     }
   }
 }
