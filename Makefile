@@ -33,9 +33,11 @@ fuzz: deps
 	scripts/install-deps clang libclang-rt-dev
 	scripts/fuzz $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
-# Renders the embedded default scene to areashadows.png and says what it did.
+# Builds the program and the module it loads, nothing else, renders the embedded default scene
+# to areashadows.png and says what it did.
 .PHONY: render contact-sheet patterns-picture
-render: build
+render: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target areashadows
 	$(BUILD_DIR)/bin/areashadows render --out areashadows.png
 
 # The five shadow modes of the default scene, three to a row, as the README shows them.
