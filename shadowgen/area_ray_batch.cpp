@@ -129,11 +129,11 @@ AreaPass SecondAreaPass(const VantorShadowGen& g) {
 }
 
 void AreaRayBatch::Build(const AreaRaySetup& setup, const AreaPass& pass, int first, int count) {
-  // 1. The samples and their draws, lane by lane; lanes past count hold zeros.
-  alignas(16) float px[kAreaRayBatchSize] = {}, py[kAreaRayBatchSize] = {},
-                    pz[kAreaRayBatchSize] = {};
-  alignas(16) float u[kAreaRayBatchSize] = {}, v[kAreaRayBatchSize] = {};
-  alignas(16) int draws[3][kAreaRayBatchSize] = {};
+  // 1. The samples and their draws, lane by lane; the lanes past count, up to the next four,
+  // hold zeros. Only those are cleared: clearing the whole arrays costs more than a ray.
+  alignas(16) float px[kAreaRayBatchSize], py[kAreaRayBatchSize], pz[kAreaRayBatchSize];
+  alignas(16) float u[kAreaRayBatchSize], v[kAreaRayBatchSize];
+  alignas(16) int draws[3][kAreaRayBatchSize];
   int drawn[3 * kAreaRayBatchSize];
   if (pass.jittered) CrtRandDraws(drawn, 3 * count);
   for (int k = 0; k < count; ++k) {
@@ -143,11 +143,12 @@ void AreaRayBatch::Build(const AreaRaySetup& setup, const AreaPass& pass, int fi
     pz[k] = p.z;
     u[k] = pass.spreadU[first + k];
     v[k] = pass.spreadV[first + k];
-    if (pass.jittered) {
-      draws[0][k] = drawn[3 * k];
-      draws[1][k] = drawn[3 * k + 1];
-      draws[2][k] = drawn[3 * k + 2];
-    }
+    for (int axis = 0; axis < 3; ++axis)
+      draws[axis][k] = pass.jittered ? drawn[3 * k + axis] : 0;
+  }
+  for (int k = count; k % 4 != 0; ++k) {
+    px[k] = py[k] = pz[k] = u[k] = v[k] = 0.0f;
+    draws[0][k] = draws[1][k] = draws[2][k] = 0;
   }
 
   // 2. Four rays at a time.
