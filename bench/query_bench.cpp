@@ -1,7 +1,7 @@
 // The module's own cost of a shadow query, per query and per traced ray, for every mode, opaque
 // and transparent, through the direct query and through a sampler. The engine answers at once,
-// from where the ray crosses a half-plane occluder, so that the figures are the module's alone
-// and some points lie in the penumbra.
+// from where the ray crosses a half-plane occluder, so that some points lie in the penumbra; its
+// own cost per ray is measured beside them, on the same rays.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -21,12 +21,12 @@ class InstantEngine : public VantorEngine {
   void SetShadowExclusions(ExclList*) override {}
   int ShadowQueryEnabled() override { return 1; }
   int TraceShadowRay(const engineShadowRay& ray, ShadeContext&, ISectPacket&, int) override {
-    ++rays;
+    Count(ray);
     return Blocked(ray);
   }
   int TraceShadowRayFiltered(const engineShadowRay& ray, Color& filter, ShadeContext&, ISectPacket&,
                              int) override {
-    ++rays;
+    Count(ray);
     if (!Blocked(ray)) return 0;
     filter = Color(0.5f, 0.5f, 0.25f);
     return 1;
@@ -37,8 +37,14 @@ class InstantEngine : public VantorEngine {
   ReferenceTarget* Clone(RemapDir&) override { return new InstantEngine; }
 
   std::int64_t rays = 0;
+  std::vector<engineShadowRay>* recorded = nullptr;  // when set, every ray traced
 
  private:
+  void Count(const engineShadowRay& ray) {
+    ++rays;
+    if (recorded != nullptr) recorded->push_back(ray);
+  }
+
   static int Blocked(const engineShadowRay& ray) {
     if (ray.direction.z == 0.0f) return 0;
     const float t = (5.0f - ray.origin.z) / ray.direction.z;
@@ -126,7 +132,40 @@ void BM_SamplerQuery(benchmark::State& state) {
   ReportRays(state, scene.type.engine<InstantEngine>());
 }
 
+// The instant engine alone, through the same virtual calls, on the rays that the sampler traces
+// in the same mode: its share of the figures above, which the module's own work is net of.
+void BM_InstantEngineAlone(benchmark::State& state) {
+  const int transparent = static_cast<int>(state.range(1));
+  Scene scene(static_cast<int>(state.range(0)), transparent);
+  InstantEngine& instant = scene.type.engine<InstantEngine>();
+  std::vector<engineShadowRay> rays;
+  instant.recorded = &rays;
+  alignas(8) unsigned char memory[kSamplerSize];
+  AreaShadowSampler* sampler = scene.generator->InitializeSampler(memory, scene.sc, true);
+  for (const Point3& point : scene.points) {
+    scene.sc.point = point;
+    Color colour(1, 1, 1);
+    sampler->SampleShadow(scene.sc, scene.desc.position, Point3(0, 0, 1), colour);
+  }
+  instant.recorded = nullptr;
+  instant.rays = 0;
+  VantorEngine& engine = instant;
+  IntersectionInfo info;
+  ISectPacket packet(&info, nullptr, &scene.sc, 0.0f);
+  for (auto _ : state) {
+    for (const engineShadowRay& ray : rays) {
+      Color filter(1, 1, 1);
+      benchmark::DoNotOptimize(transparent
+                                   ? engine.TraceShadowRayFiltered(ray, filter, scene.sc, packet, 1)
+                                   : engine.TraceShadowRay(ray, scene.sc, packet, 1));
+      benchmark::DoNotOptimize(filter);
+    }
+  }
+  ReportRays(state, instant);
+}
+
 BENCHMARK(BM_ShadowQuery)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->ArgNames({"mode", "transp"});
 BENCHMARK(BM_SamplerQuery)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->ArgNames({"mode", "transp"});
+BENCHMARK(BM_InstantEngineAlone)->ArgsProduct({{1, 2, 3, 4}, {0, 1}})->ArgNames({"mode", "transp"});
 
 }  // namespace
