@@ -10,9 +10,7 @@
 #include "host/crt_rand.h"
 #include "shadowgen/area_shadow_params.h"
 #include "tests/fixtures/rounded_single.h"
-#include "tests/fixtures/scene_fakes.h"
-#include "tests/fixtures/scripted_shade_context.h"
-#include "tests/fixtures/test_shadow_type.h"
+#include "tests/fixtures/updated_generator.h"
 
 namespace {
 
@@ -20,39 +18,30 @@ constexpr unsigned kSeed = 1234;
 const Single kRandScale = Exact(3.0518509e-5f);
 const Single kThird = Exact(0.33333334f);
 
-class PinnedArithmeticTest : public ::testing::Test {
+// A light turned about two axes and a camera turned and moved, so that no transform is exact.
+class PinnedArithmeticTest : public UpdatedGeneratorTest<> {
  protected:
-  // A light turned about two axes and a camera turned and moved, so that no transform is exact.
-  static inline const Matrix3 kLightToWorld{Point3(0.8f, 0.36f, -0.48f),
-                                            Point3(-0.6f, 0.48f, -0.64f), Point3(0, 0.8f, 0.6f),
-                                            Point3(3.7f, 11.3f, -2.9f)};
-  static inline const Matrix3 kWorldToCam{Point3(0.28f, 0.96f, 0), Point3(-0.96f, 0.28f, 0),
-                                          Point3(0, 0, 1), Point3(-1.3f, 0.7f, 17.1f)};
+  static inline const Matrix3 kTurnedLight{Point3(0.8f, 0.36f, -0.48f),
+                                           Point3(-0.6f, 0.48f, -0.64f), Point3(0, 0.8f, 0.6f),
+                                           Point3(3.7f, 11.3f, -2.9f)};
+  static inline const Matrix3 kTurnedCamera{Point3(0.28f, 0.96f, 0), Point3(-0.96f, 0.28f, 0),
+                                            Point3(0, 0, 1), Point3(-1.3f, 0.7f, 17.1f)};
 
-  TestShadowType::GeneratorPtr Generator(std::uint32_t flags = 0) {
-    TestShadowType::GeneratorPtr generator = type.MakeGenerator(&desc, flags);
-    generator->Update(0, RendContext(), &globals, kLightToWorld);
-    generator->UpdateForView(kWorldToCam);
-    return generator;
+  TestShadowType::GeneratorPtr TurnedGenerator(std::uint32_t flags = 0) {
+    return Generator(flags, kTurnedLight, kTurnedCamera);
   }
-  ScriptedEngine& engine() { return type.engine(); }
-
-  TestShadowType type;
-  LightRenderDesc desc;
-  FakeRenderGlobals globals;
-  ScriptedShadeContext sc;
 };
 
 // UpdateForView: camToLight = Inverse(worldToCam) * worldToLight, lightToCam its inverse. Going
 // through lightToWorld * worldToCam first rounds otherwise.
 TEST_F(PinnedArithmeticTest, ViewTransformsComeThroughTheCameraInverse) {
-  auto generator = Generator();
-  const Transform worldToLight = Inverse(Exact(kLightToWorld));
-  const Transform camToLight = Product(Inverse(Exact(kWorldToCam)), worldToLight);
+  auto generator = TurnedGenerator();
+  const Transform worldToLight = Inverse(Exact(kTurnedLight));
+  const Transform camToLight = Product(Inverse(Exact(kTurnedCamera)), worldToLight);
   EXPECT_TRUE(SameBits(camToLight, generator->camToLight));
   EXPECT_TRUE(SameBits(Inverse(camToLight), generator->lightToCam));
 
-  const Transform lightToCam = Product(Exact(kLightToWorld), Exact(kWorldToCam));
+  const Transform lightToCam = Product(Exact(kTurnedLight), Exact(kTurnedCamera));
   EXPECT_FALSE(SameBits(Inverse(lightToCam), generator->camToLight));
   EXPECT_FALSE(SameBits(lightToCam, generator->lightToCam));
 }
@@ -169,7 +158,7 @@ TEST_F(PinnedArithmeticTest, AreaRaysKeepTheirOrderOfOperations) {
   sc.receiverV = Point3(-0.2f, 0.7f, 0.45f);
   for (std::uint32_t flags : {0u, kParallelLightFlag}) {
     const bool parallel = flags != 0;
-    auto generator = Generator(flags);
+    auto generator = TurnedGenerator(flags);
     // The first ray blocked, the rest not: a penumbra, so that both passes are traced.
     engine().rays.clear();
     engine().script = {{1}};
@@ -227,7 +216,7 @@ TEST_F(PinnedArithmeticTest, TransparentMeanAndColourKeepTheirOrderOfOperations)
   type.SetMain(kPass1Param, 1);
   type.SetMain(kPass2Param, 4);
   type.SetOptimization(kShadowTransparentParam, 1);
-  auto generator = Generator();
+  auto generator = TurnedGenerator();
   // 4 + 21 rays: a divisor that is no power of two, whose reciprocal rounds.
   ASSERT_EQ(generator->sampleCount, 25);
   std::mt19937 random(99);
@@ -280,7 +269,7 @@ ModelColour SingleRayColour(const Color& f, const Color& incoming, SingleOrder o
 TEST_F(PinnedArithmeticTest, SingleFilteredRayKeepsItsOrderOfOperations) {
   type.SetMain(kShadowModeParam, Simple);
   type.SetOptimization(kShadowTransparentParam, 1);
-  auto generator = Generator();
+  auto generator = TurnedGenerator();
   std::mt19937 random(7);
   std::uniform_real_distribution<float> channel(0.05f, 0.95f);
   const Color incoming(0.7f, 0.55f, 0.9f);
@@ -318,7 +307,7 @@ std::vector<Single> Lattice(Single step, bool fromIndex) {
 TEST_F(PinnedArithmeticTest, LatticeCoordinatesAccumulateTheirStep) {
   type.SetMain(kPass1Param, 15);
   type.SetMain(kShadowWidthParam, 1.0f);
-  auto generator = Generator();
+  auto generator = TurnedGenerator();
   const Single step = Exact(2.0f) * (Exact(1.0f) / Exact(14.0f));
   const std::vector<Single> accumulated = Lattice(step, false);
   ASSERT_EQ(generator->pass1Count, static_cast<int>(accumulated.size() * accumulated.size()));
@@ -340,7 +329,7 @@ TEST_F(PinnedArithmeticTest, VolumeSpreadCoefficientsKeepTheirOrder) {
   type.SetMain(kPass1Param, 7);
   type.SetMain(kBlurParam, 2.6f);
   type.SetMain(kShadowWidthParam, 1.0f);
-  auto generator = Generator();
+  auto generator = TurnedGenerator();
   const Single step = Exact(2.0f) / Exact(6.0f);
   const Single half = step * Exact(0.5f);
   const Single radius = Exact(generator->spreadRadius);
@@ -372,7 +361,7 @@ TEST_F(PinnedArithmeticTest, DuplicatesLieStrictlyWithinTheTolerance) {
   type.SetMain(kPass2Param, 8);
   type.SetMain(kShadowWidthParam, 0.02f);
   type.SetMain(kShadowLengthParam, 0.03f);
-  auto generator = Generator();
+  auto generator = TurnedGenerator();
   const Single tolerance = Exact(0.005f);
   const Single width = Exact(0.02f), length = Exact(0.03f);
   const std::vector<Single> lattice = Lattice(Exact(2.0f) * (Exact(1.0f) / Exact(8.0f)), false);
