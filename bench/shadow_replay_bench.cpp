@@ -8,7 +8,7 @@
 // and its ray fields rewritten before every ray of the query, so that whatever the engine keeps
 // per packet or per shading context is exercised as in the render.
 //
-// - BM_ReplayBareOccluded1: rtcOccluded1 over the same span, no filter function;
+// - BM_ReplayBareOccluded1: rtcOccluded1 over the packet's span, no filter function;
 // - BM_ReplayEngineSameRules: TraceShadowRay, two-sided, no coplanar skip: the work of bare
 //   Embree, and the same answers (checked);
 // - BM_ReplayEngineDefaultRules: TraceShadowRay with the recorded rules (one-sided, coplanar
@@ -204,8 +204,9 @@ const char* PathName(Path path) {
   return "";
 }
 
-// One path's replay: for the engine, the module's side of it, a shading context and the packet
-// of the current query.
+// One path's replay: the module's side of it, a shading context and the packet of the current
+// query. Bare Embree takes its ray's span from the packet too, so that every path pays the same
+// for the module's side and the ratios are the engine's own.
 class Replayer {
  public:
   Replayer(Replay& replay, Path path) : replay(replay), path(path) {
@@ -217,13 +218,12 @@ class Replayer {
 
   // Non-zero when the ray is blocked; filter as TraceShadowRayFiltered leaves it.
   int Trace(const RecordedRay& r, Color& filter) {
-    if (path == Path::bare) {
-      return replay.bare.Occluded(r.ray.origin, r.ray.direction, std::max(r.startDistance, 0.0f),
-                                  r.limitDistance)
-                 ? 1
-                 : 0;
-    }
     Prepare(r);
+    if (path == Path::bare) {
+      const float nearest = std::max(packet.startDistance, 0.0f);
+      return replay.bare.Occluded(r.ray.origin, r.ray.direction, nearest, packet.limitDistance) ? 1
+                                                                                                : 0;
+    }
     if (path == Path::engineFiltered && r.filtered)
       return replay.engine->TraceShadowRayFiltered(r.ray, filter, sc, packet, 1);
     return replay.engine->TraceShadowRay(r.ray, sc, packet, 1);
