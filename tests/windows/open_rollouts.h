@@ -1,5 +1,5 @@
-// A new shadow type of the Windows module with its parameter dialog open in a command panel on
-// the display: the two rollouts as a person meets them.
+// A new shadow type of the Windows module and its parameter dialog in a command panel on the
+// display: the two rollouts as a person meets them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +11,8 @@
 #include "shadowgen/area_shadow_params.h"
 #include "tests/windows/windows_module.h"
 
-class OpenRollouts : public testing::Test {
+// A new shadow type and the command panel on the display; the dialog opens when the test asks.
+class RolloutsOnDisplay : public testing::Test {
  protected:
   static void SetUpTestSuite() { module = new WindowsModule; }
   static void TearDownTestSuite() {
@@ -24,14 +25,20 @@ class OpenRollouts : public testing::Test {
     shadowType = module->FirstClass()->CreateShadowType(0);
     ASSERT_NE(shadowType, nullptr);
     ShowWindow(ip.GetCommandPanel(), SW_SHOW);
+  }
+  void TearDown() override {
+    CloseDialog();
+    if (shadowType != nullptr) shadowType->DeleteThis();
+  }
+
+  void OpenDialog() {
     dialog = shadowType->CreateParamDialog(&ip);
     ASSERT_NE(dialog, nullptr);
     ASSERT_EQ(ip.RolloutCount(), 2);
-    UpdateWindow(ip.GetCommandPanel());
   }
-  void TearDown() override {
+  void CloseDialog() {
     if (dialog != nullptr) dialog->DeleteThis();
-    if (shadowType != nullptr) shadowType->DeleteThis();
+    dialog = nullptr;
   }
 
   HWND MainRollout() const { return ip.RolloutMap(0)->GetHWnd(); }
@@ -45,4 +52,15 @@ class OpenRollouts : public testing::Test {
   Interface ip;
   ShadowType* shadowType = nullptr;
   ShadowParamDlg* dialog = nullptr;
+};
+
+// The dialog open and drawn.
+class OpenRollouts : public RolloutsOnDisplay {
+ protected:
+  void SetUp() override {
+    RolloutsOnDisplay::SetUp();
+    if (HasFatalFailure()) return;
+    OpenDialog();
+    UpdateWindow(ip.GetCommandPanel());
+  }
 };

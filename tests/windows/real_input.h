@@ -29,19 +29,18 @@ inline void Send(INPUT input) {
   Settle();
 }
 
-inline void MoveTo(POINT screen) {
+inline INPUT Mouse(DWORD flags, DWORD data = 0) {
   INPUT input{};
   input.type = INPUT_MOUSE;
-  input.mi.dx = MulDiv(screen.x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;
-  input.mi.dy = MulDiv(screen.y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
-  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  Send(input);
+  input.mi.mouseData = data;
+  input.mi.dwFlags = flags;
+  return input;
 }
 
-inline void Button(DWORD flags) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dwFlags = flags;
+inline void MoveTo(POINT screen) {
+  INPUT input = Mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE);
+  input.mi.dx = MulDiv(screen.x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;
+  input.mi.dy = MulDiv(screen.y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
   Send(input);
 }
 
@@ -56,10 +55,7 @@ inline POINT CentreOf(HWND window) {
 // its own that waits for the release (as a scroll bar's does).
 inline void Click(POINT screen) {
   MoveTo(screen);
-  INPUT input[2] = {};
-  input[0].type = input[1].type = INPUT_MOUSE;
-  input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  INPUT input[2] = {Mouse(MOUSEEVENTF_LEFTDOWN), Mouse(MOUSEEVENTF_LEFTUP)};
   SendInput(2, input, sizeof input[0]);
   Settle();
 }
@@ -67,20 +63,16 @@ inline void Click(POINT screen) {
 // Presses the left button at from, moves the pointer to to in steps, and lets go there.
 inline void Drag(POINT from, POINT to, int steps = 8) {
   MoveTo(from);
-  Button(MOUSEEVENTF_LEFTDOWN);
+  Send(Mouse(MOUSEEVENTF_LEFTDOWN));
   for (int i = 1; i <= steps; ++i) {
     MoveTo({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
   }
-  Button(MOUSEEVENTF_LEFTUP);
+  Send(Mouse(MOUSEEVENTF_LEFTUP));
 }
 
 inline void Wheel(POINT screen, int notches) {
   MoveTo(screen);
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.mouseData = static_cast<DWORD>(notches * WHEEL_DELTA);
-  input.mi.dwFlags = MOUSEEVENTF_WHEEL;
-  Send(input);
+  Send(Mouse(MOUSEEVENTF_WHEEL, static_cast<DWORD>(notches * WHEEL_DELTA)));
 }
 
 inline void Key(WORD virtualKey) {

@@ -13,7 +13,7 @@
 #include "shadowgen/vantor_shadow_type_state.h"
 #include "tests/fixtures/dialog_sequences.h"
 #include "tests/fixtures/rollout_rules.h"
-#include "tests/windows/windows_module.h"
+#include "tests/windows/open_rollouts.h"
 
 namespace {
 
@@ -23,41 +23,9 @@ constexpr int kNoId = 65535;
 const char* const kModeNames[] = {"Simple", "Rectangle Light", "Disc Light", "Box Light",
                                   "Sphere Light"};
 
-class RolloutsTest : public testing::Test {
+class RolloutsTest : public RolloutsOnDisplay {
  protected:
-  static void SetUpTestSuite() { module = new WindowsModule; }
-  static void TearDownTestSuite() {
-    delete module;
-    module = nullptr;
-  }
-
-  void SetUp() override {
-    ASSERT_NE(module->Handle(), nullptr) << "error " << GetLastError();
-    shadowType = module->FirstClass()->CreateShadowType(0);
-    ASSERT_NE(shadowType, nullptr);
-    ShowWindow(ip.GetCommandPanel(), SW_SHOW);
-  }
-  void TearDown() override {
-    CloseDialog();
-    if (shadowType != nullptr) shadowType->DeleteThis();
-  }
-
-  void OpenDialog() {
-    dialog = shadowType->CreateParamDialog(&ip);
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_EQ(ip.RolloutCount(), 2);
-  }
-  void CloseDialog() {
-    if (dialog != nullptr) dialog->DeleteThis();
-    dialog = nullptr;
-  }
-  HWND MainRollout() const { return ip.RolloutMap(0)->GetHWnd(); }
-  HWND OptimizationRollout() const { return ip.RolloutMap(1)->GetHWnd(); }
   HWND ModeList() const { return GetDlgItem(MainRollout(), IDC_SHADOW_MODE); }
-  IParamBlock2* MainBlock() const { return shadowType->ParamBlockById(kAreaShadowParamsBlock); }
-  IParamBlock2* OptimizationBlock() const {
-    return shadowType->ParamBlockById(kOptimizationParamsBlock);
-  }
   IAreaShadowType* AreaShadowType() const {
     return static_cast<IAreaShadowType*>(shadowType->GetInterface(AREA_SHADOW_TYPE_INTERFACE_ID));
   }
@@ -111,14 +79,7 @@ class RolloutsTest : public testing::Test {
     }
     EXPECT_EQ(SendMessageA(ModeList(), CB_GETCURSEL, 0, 0), selection);
   }
-
-  static WindowsModule* module;
-  Interface ip;
-  ShadowType* shadowType = nullptr;
-  ShadowParamDlg* dialog = nullptr;
 };
-
-WindowsModule* RolloutsTest::module = nullptr;
 
 // The host's custom controls are global classes of the host library, found from the module's
 // instance when its templates name them; the rollouts are children of the top-level panel.
