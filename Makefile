@@ -35,7 +35,7 @@ fuzz: deps
 
 # Builds the program and the module it loads, nothing else, renders the embedded default scene
 # to areashadows.png and says what it did.
-.PHONY: render contact-sheet patterns-picture
+.PHONY: render contact-sheet patterns-picture tuning-picture
 render: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target areashadows
 	$(BUILD_DIR)/bin/areashadows render --out areashadows.png
@@ -49,6 +49,11 @@ contact-sheet: build
 patterns-picture: build
 	scripts/install-deps chromium imagemagick
 	scripts/patterns-picture $(BUILD_DIR) docs/patterns.png
+
+# The tuning note's strips of the default scene's penumbrae.
+tuning-picture: build
+	scripts/install-deps imagemagick fonts-dejavu-core
+	scripts/tuning-picture $(BUILD_DIR) docs/tuning.png
 
 # The Windows side, cross-built with mingw-w64 (tests/windows); `make windows` builds the module,
 # $(WINDOWS_BUILD_DIR)/bin/VantorAreaShadow.dlo.
