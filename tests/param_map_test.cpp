@@ -460,6 +460,28 @@ TEST_F(ParamMapTest, DestroyingTheMapRemovesRolloutAndDeletesProcedure) {
       << "the map and its procedure go back to the host heap";
 }
 
+// The same rollout in two command panels: two maps of one id on one block. The block knows
+// both, so a refresh reaches both, and each goes without the other losing the block.
+TEST_F(ParamMapTest, BlockKnowsEveryMapThatShowsItUnderOneMapId) {
+  OpenWithLog();
+  ProcLog secondLog;
+  IParamMap2* second = Open(block, new RecordingProc(secondLog));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(block->GetMap(0), map);
+  testDesc.InvalidateUI();
+  EXPECT_EQ(log.updates, 1);
+  EXPECT_EQ(secondLog.updates, 1);
+
+  DestroyCPParamMap2(map);
+  map = nullptr;
+  EXPECT_EQ(block->GetMap(0), second);
+  block->DeleteThis();
+  block = nullptr;
+  EXPECT_EQ(second->GetParamBlock(), nullptr);
+  EXPECT_EQ(secondLog.blocksSet, std::vector<IParamBlock2*>{nullptr});
+  DestroyCPParamMap2(second);
+}
+
 TEST_F(ParamMapTest, BlockDeletedWhileOnDisplayLeavesTheMapWithoutBlock) {
   OpenWithLog();
   block->DeleteThis();
