@@ -59,12 +59,35 @@ void Broadcast(const Point3& p, __m128* out, int axes) {
 }
 
 // One axis of the jitter from four draws: ((t * scale) * f) * g, t = (draw * k - 0.5) * 2.
-[[gnu::always_inline]] inline __m128 JitterAxis(const int* draws, const AreaPass& pass, int axis) {
-  const __m128 drawn = _mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(draws)));
+[[gnu::always_inline]] inline __m128 JitterAxis(__m128i draws, const AreaPass& pass, int axis) {
   const __m128 t = _mm_mul_ps(
-      _mm_sub_ps(_mm_mul_ps(drawn, _mm_set1_ps(kRandScale)), _mm_set1_ps(0.5f)), _mm_set1_ps(2.0f));
+      _mm_sub_ps(_mm_mul_ps(_mm_cvtepi32_ps(draws), _mm_set1_ps(kRandScale)), _mm_set1_ps(0.5f)),
+      _mm_set1_ps(2.0f));
   return _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(t, pass.scale), pass.f[axis]), pass.g[axis]);
 }
+
+// Four triples stored one after another (x0 y0 z0 x1 y1 ...), lane by lane.
+[[gnu::always_inline]] inline Lanes3 Deinterleave(const float* triples) {
+  const __m128 a = _mm_loadu_ps(triples);      // x0 y0 z0 x1
+  const __m128 b = _mm_loadu_ps(triples + 4);  // y1 z1 x2 y2
+  const __m128 c = _mm_loadu_ps(triples + 8);  // z2 x3 y3 z3
+  const __m128 bc = _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 0, 3, 2));
+  const __m128 ab = _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1));
+  const __m128 bcy = _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3));
+  const __m128 abz = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2));
+  const __m128 cz = _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0));
+  return {_mm_shuffle_ps(a, bc, _MM_SHUFFLE(3, 0, 3, 0)),
+          _mm_shuffle_ps(ab, bcy, _MM_SHUFFLE(2, 0, 2, 0)),
+          _mm_shuffle_ps(abz, cz, _MM_SHUFFLE(2, 0, 2, 0))};
+}
+
+// The last group of a batch, fewer than four samples, copied out with zeros in the lanes past
+// them.
+struct PartialGroup {
+  float points[12] = {};
+  float u[4] = {}, v[4] = {};
+  int draws[12] = {};
+};
 
 // Four lanes' rays, one after another as the engine takes them: 24 floats in six stores.
 void StoreRays(const Lanes3& origin, const Lanes3& direction, engineShadowRay* rays) {
@@ -129,36 +152,40 @@ AreaPass SecondAreaPass(const VantorShadowGen& g) {
 }
 
 void AreaRayBatch::Build(const AreaRaySetup& setup, const AreaPass& pass, int first, int count) {
-  // 1. The samples and their draws, lane by lane; the lanes past count, up to the next four,
-  // hold zeros. Only those are cleared: clearing the whole arrays costs more than a ray.
-  alignas(16) float px[kAreaRayBatchSize], py[kAreaRayBatchSize], pz[kAreaRayBatchSize];
-  alignas(16) float u[kAreaRayBatchSize], v[kAreaRayBatchSize];
-  alignas(16) int draws[3][kAreaRayBatchSize];
   int drawn[3 * kAreaRayBatchSize];
   if (pass.jittered) CrtRandDraws(drawn, 3 * count);
-  for (int k = 0; k < count; ++k) {
-    const Point3& p = pass.points[first + k];
-    px[k] = p.x;
-    py[k] = p.y;
-    pz[k] = p.z;
-    u[k] = pass.spreadU[first + k];
-    v[k] = pass.spreadV[first + k];
-    for (int axis = 0; axis < 3; ++axis)
-      draws[axis][k] = pass.jittered ? drawn[3 * k + axis] : 0;
-  }
-  for (int k = count; k % 4 != 0; ++k) {
-    px[k] = py[k] = pz[k] = u[k] = v[k] = 0.0f;
-    draws[0][k] = draws[1][k] = draws[2][k] = 0;
-  }
 
-  // 2. Four rays at a time.
+  // Four rays at a time, their samples read straight from the pattern's arrays (Point3 is three
+  // floats with no padding), the last group's from a copy.
+  PartialGroup partial;
   for (int k = 0; k < count; k += 4) {
+    const int index = first + k;
+    const float* points = &pass.points[index].x;
+    const float* u = pass.spreadU + index;
+    const float* v = pass.spreadV + index;
+    const int* draws = drawn + 3 * k;
+    if (count - k < 4) {
+      for (int lane = 0; lane < count - k; ++lane) {
+        for (int axis = 0; axis < 3; ++axis) {
+          partial.points[3 * lane + axis] = pass.points[index + lane][axis];
+          if (pass.jittered) partial.draws[3 * lane + axis] = draws[3 * lane + axis];
+        }
+        partial.u[lane] = u[lane];
+        partial.v[lane] = v[lane];
+      }
+      points = partial.points;
+      u = partial.u;
+      v = partial.v;
+      draws = partial.draws;
+    }
     Lanes3 jitter = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
     if (pass.jittered) {
-      jitter = {JitterAxis(draws[0] + k, pass, 0), JitterAxis(draws[1] + k, pass, 1),
-                JitterAxis(draws[2] + k, pass, 2)};
+      const Lanes3 d = Deinterleave(reinterpret_cast<const float*>(draws));
+      jitter = {JitterAxis(_mm_castps_si128(d.x), pass, 0),
+                JitterAxis(_mm_castps_si128(d.y), pass, 1),
+                JitterAxis(_mm_castps_si128(d.z), pass, 2)};
     }
-    const Lanes3 p = {_mm_load_ps(px + k), _mm_load_ps(py + k), _mm_load_ps(pz + k)};
+    const Lanes3 p = Deinterleave(points);
     // A parallel light's pattern is moved in the light's x-y plane to lie over the shaded point.
     Lanes3 sample;
     if (setup.parallel) {
@@ -169,8 +196,8 @@ void AreaRayBatch::Build(const AreaRaySetup& setup, const AreaPass& pass, int fi
       sample = {_mm_add_ps(p.x, jitter.x), _mm_add_ps(p.y, jitter.y), _mm_add_ps(p.z, jitter.z)};
     }
     const Lanes3 origin = TransformPoint(sample, setup.lightToCam);
-    const __m128 lu = _mm_load_ps(u + k);
-    const __m128 lv = _mm_load_ps(v + k);
+    const __m128 lu = _mm_loadu_ps(u);
+    const __m128 lv = _mm_loadu_ps(v);
     // R = (P + A * u) + B * v.
     auto spread = [&](int axis) {
       return _mm_add_ps(_mm_add_ps(setup.point[axis], _mm_mul_ps(setup.directionU[axis], lu)),
