@@ -1,6 +1,7 @@
-// The OBJ loader on any bytes: a mesh fit to render or a SceneError, never a crash, a hang or
-// another exception. The loader reads files, so each input is an anonymous in-memory file
-// (memfd) reached by its /proc path: nothing is written to disk and the loader runs unchanged.
+// The OBJ loader on any bytes: a mesh fit to render, its corners within the bounds of scene
+// numbers, or a SceneError; never a crash, a hang or another exception. The loader reads files, so
+// each input is an anonymous in-memory file (memfd) reached by its /proc path: nothing is written
+// to disk and the loader runs unchanged.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "render/obj_mesh.h"
 #include "render/scene_error.h"
+#include "render/scene_values.h"
 #include "tests/fuzz/finding_checks.h"
 
 namespace {
@@ -35,12 +37,24 @@ class MemoryFile {
   int fd;
 };
 
+// The loader checks the coordinates of the file's lines and tinyobjloader reads them: a corner
+// out of bounds is a line that the two read differently.
+void CheckBounds(const TriangleMesh& mesh) {
+  for (const Point3& p : mesh.positions) {
+    for (int axis = 0; axis < 3; ++axis) {
+      if (!SceneValueProblem(p[axis]).empty()) Finding("a corner is beyond the bounds");
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const MemoryFile file(data, size);
   try {
-    CheckMesh(LoadObjMesh(file.Path(), "input.obj"));
+    const TriangleMesh mesh = LoadObjMesh(file.Path(), "input.obj");
+    CheckMesh(mesh);
+    CheckBounds(mesh);
   } catch (const SceneError&) {
   }
   return 0;

@@ -1,11 +1,14 @@
 // LoadObjMesh for the scene parser's fuzz target, in place of the OBJ loader: a fuzzed scene
-// may name any file, and none may be read. Every OBJ file is one triangle, so that the fields
-// after an object's file are parsed too; the loader has a fuzz target of its own.
+// may name any file, and none may be read. Every OBJ file is one triangle with corners as far
+// out as an OBJ file may place them, so that the fields after an object's file are parsed too
+// and its transform meets the largest mesh; the loader has a fuzz target of its own.
 #include "render/obj_mesh.h"
+#include "render/scene_values.h"
 
 TriangleMesh LoadObjMesh(const std::string&, const std::string&) {
+  constexpr auto far = static_cast<float>(kLargestSceneValue);
   TriangleMesh mesh;
-  mesh.positions = {Point3(0, 0, 0), Point3(1, 0, 0), Point3(0, 1, 0)};
+  mesh.positions = {Point3(-far, -far, -far), Point3(far, -far, far), Point3(far, far, -far)};
   mesh.triangles = {{0, 1, 2}};
   return mesh;
 }
