@@ -234,6 +234,22 @@ TEST_F(RolloutsTest, ModeListIsFilledWhenTheProcedureCannotBeMade) {
   ExpectMainRules(DiscLight, true);
 }
 
+// Names that cannot be loaded (no module instance known yet) still take their places, so that
+// list positions stay the modes' values.
+TEST_F(RolloutsTest, ModeListKeepsItsPositionsWhenNamesCannotBeLoaded) {
+  shadowType->mainParamBlock->SetValue(kShadowModeParam, 0, SphereLight);
+  OpenDialog();
+  IParamMap2* map = ip.RolloutMap(0);
+  const HINSTANCE instance = ModuleInstance();
+  SetModuleInstance(nullptr);
+  map->GetUserDlgProc()->DlgProc(ip.GetTime(), map, MainRollout(), WM_INITDIALOG, 0, 0);
+  SetModuleInstance(instance);
+  HWND modeList = GetDlgItem(MainRollout(), IDC_SHADOW_MODE);
+  EXPECT_EQ(SendMessageA(modeList, CB_GETCOUNT, 0, 0), 5);
+  EXPECT_EQ(SendMessageA(modeList, CB_GETCURSEL, 0, 0), SphereLight);
+  ExpectMainRules(SphereLight, true);
+}
+
 TEST_F(RolloutsTest, ReleasingTheDialogDetachesItFromTheShadowType) {
   OpenDialog();
   CloseDialog();
