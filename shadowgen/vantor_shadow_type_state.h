@@ -17,7 +17,7 @@ class VantorShadowTypeState : public ShadowType {
 
   IParamBlock2* mainParamBlock = nullptr;          // reference 0, "Area Shadow Params"
   IParamBlock2* optimizationParamBlock = nullptr;  // reference 1, "Optimization Params"
-  VantorShadParam* paramDialog = nullptr;          // the dialog on display, or null
+  VantorShadParam* paramDialog = nullptr;          // the last dialog opened of those on display
   VantorEngine* rayEngine = nullptr;               // reference 2
   int twoSided = 0;                                // copy of twoSidedShadows
   int dimensionsEnabled = 1;                       // the rollout may enable the dimensions
