@@ -84,6 +84,41 @@ int ScrollTarget(HWND panel, WORD request) {
   }
 }
 
+// A closed rollout is hidden under its header and takes no room.
+bool IsOpen(HWND rollout) {
+  return (GetWindowLongA(rollout, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+int RoomOf(HWND rollout) {
+  return IsOpen(rollout) ? Height(rollout) : 0;
+}
+
+// The rollout under header, or null when window is no header.
+HWND RolloutUnder(HWND window) {
+  return reinterpret_cast<HWND>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
+// A click of a header opens or closes its rollout; the panel stacks its rollouts again, in the
+// order they are shown.
+void OpenOrClose(HWND panel, HWND header) {
+  HWND rollout = RolloutUnder(header);
+  ShowWindow(rollout, IsOpen(rollout) ? SW_HIDE : SW_SHOW);
+  std::vector<PanelRollout> rollouts;
+  for (HWND child = GetWindow(panel, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    if (RolloutUnder(child) != nullptr) rollouts.push_back({child, RolloutUnder(child)});
+  }
+  auto top = [](HWND window) {
+    RECT bounds;
+    GetWindowRect(window, &bounds);
+    return bounds.top;
+  };
+  std::sort(rollouts.begin(), rollouts.end(), [&](const PanelRollout& a, const PanelRollout& b) {
+    return top(a.header) < top(b.header);
+  });
+  StackRollouts(panel, rollouts);
+}
+
 }  // namespace
 
 LRESULT CALLBACK CommandPanelProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -100,6 +135,16 @@ LRESULT CALLBACK CommandPanelProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lPa
     case WM_SIZE:
       SetPage(hWnd);
       return DefWindowProcA(hWnd, msg, wParam, lParam);
+    case WM_COMMAND: {
+      auto header = reinterpret_cast<HWND>(lParam);
+      // The second click of two in quick succession comes as a double click.
+      const bool click = HIWORD(wParam) == STN_CLICKED || HIWORD(wParam) == STN_DBLCLK;
+      if (click && RolloutUnder(header) != nullptr) {
+        OpenOrClose(hWnd, header);
+        return 0;
+      }
+      return DefWindowProcA(hWnd, msg, wParam, lParam);
+    }
     default:
       return DefWindowProcA(hWnd, msg, wParam, lParam);
   }
@@ -108,18 +153,19 @@ LRESULT CALLBACK CommandPanelProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lPa
 HWND CreateRolloutHeader(HWND panel, HWND rollout, const char* title) {
   RECT bounds;
   GetWindowRect(rollout, &bounds);
-  HWND header =
-      CreateWindowExA(WS_EX_DLGMODALFRAME, "Static", title,
-                      WS_CHILD | WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX, 0, 0,
-                      bounds.right - bounds.left, kHeaderHeight, panel, nullptr, nullptr, nullptr);
+  HWND header = CreateWindowExA(
+      WS_EX_DLGMODALFRAME, "Static", title,
+      WS_CHILD | WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX | SS_NOTIFY, 0, 0,
+      bounds.right - bounds.left, kHeaderHeight, panel, nullptr, nullptr, nullptr);
   SendMessageA(header, WM_SETFONT, SendMessageA(rollout, WM_GETFONT, 0, 0), FALSE);
+  SetWindowLongPtrA(header, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(rollout));
   return header;
 }
 
 void StackRollouts(HWND panel, const std::vector<PanelRollout>& rollouts) {
   int height = kMargin;
   for (const PanelRollout& r : rollouts) {
-    height += (r.header != nullptr ? kHeaderHeight : 0) + Height(r.rollout) + kMargin;
+    height += (r.header != nullptr ? kHeaderHeight : 0) + RoomOf(r.rollout) + kMargin;
   }
   // The range first, so that the position is one within it.
   SCROLLINFO info{};
@@ -137,6 +183,6 @@ void StackRollouts(HWND panel, const std::vector<PanelRollout>& rollouts) {
     }
     SetWindowPos(r.rollout, nullptr, kMargin, top, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    top += Height(r.rollout) + kMargin;
+    top += RoomOf(r.rollout) + kMargin;
   }
 }

@@ -1,6 +1,7 @@
-// Windows shows the command panel: each rollout under a titled header, the rollouts stacked top
-// to bottom, and a scroll bar when they are taller than the panel. The Win32 stand-in shows
-// nothing, so off Windows the panel only holds the rollouts (host/host_interface.h).
+// Windows shows the command panel: each rollout under a titled header, which closes and opens it
+// when clicked, the rollouts stacked top to bottom, and a scroll bar when they are taller than
+// the panel. The Win32 stand-in shows nothing, so off Windows the panel only holds the rollouts
+// (host/host_interface.h).
 #pragma once
 
 #if !defined(_WIN32)
@@ -11,7 +12,8 @@
 
 #include "host/win32/win32.h"
 
-// The panel's window procedure: it scrolls the rollouts with its scroll bar and the mouse wheel.
+// The panel's window procedure: it scrolls the rollouts with its scroll bar and the mouse wheel,
+// and closes or opens a rollout whose header is clicked.
 LRESULT CALLBACK CommandPanelProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // A raised bar in panel, as wide as rollout, with the title in the rollout's font.
@@ -22,6 +24,6 @@ struct PanelRollout {
   HWND rollout;
 };
 
-// Places each header and its rollout below the one before, as far up as the panel is
-// scrolled, and sets the scroll range to the height of them all.
+// Places each header and its rollout below the one before (a closed rollout takes no room), as
+// far up as the panel is scrolled, and sets the scroll range to the height of them all.
 void StackRollouts(HWND panel, const std::vector<PanelRollout>& rollouts);

@@ -1,5 +1,6 @@
 // The command panel as a person sees it: the rollouts one below the other, each under a header
-// with its title, and a scroll bar that the mouse works when they are taller than the panel.
+// with its title that opens and closes it, and a scroll bar that the mouse works when they are
+// taller than the panel.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -78,6 +79,20 @@ TEST_F(CommandPanelTest, RolloutsStackUnderTheirTitledHeaders) {
   dialog = nullptr;
   EXPECT_EQ(Header("Area Shadows"), nullptr);
   EXPECT_EQ(Header("Optimizations"), nullptr);
+}
+
+// A click of a header closes its rollout, the ones below moving up, and a second opens it.
+TEST_F(CommandPanelTest, ClickingAHeaderClosesAndOpensItsRollout) {
+  HWND header = Header("Area Shadows");
+  const RECT below = InPanel(Header("Optimizations"));
+  Click(CentreOf(header));
+  EXPECT_FALSE(IsWindowVisible(MainRollout()));
+  const int moved = below.top - InPanel(Header("Optimizations")).top;
+  EXPECT_EQ(moved, InPanel(MainRollout()).bottom - InPanel(MainRollout()).top);
+  Click(CentreOf(header));
+  EXPECT_TRUE(IsWindowVisible(MainRollout()));
+  EXPECT_EQ(InPanel(Header("Optimizations")).top, below.top);
+  EXPECT_EQ(InPanel(MainRollout()).top, InPanel(header).bottom);
 }
 
 // The scroll bar's down arrow and the wheel move the rollouts up, never past the end of the
