@@ -1,7 +1,9 @@
 // areashadows: the host renderer of the Area Shadows module, run from the command line.
 //
-//   areashadows patterns [--set NAME=VALUE]...   the sample set of a generator, as JSON
+//   areashadows patterns [--mode MODE] [--set NAME=VALUE]... [--svg FILE.svg]
+//                                                the sample set of a generator, as JSON
 //   areashadows render [SCENE.json] [options]    a scene, or the default scene, as a picture
+//   areashadows --version                        the program's, module's and Embree's versions
 #include <CLI/CLI.hpp>
 
 #include <iostream>
