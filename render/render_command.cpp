@@ -35,6 +35,7 @@
 namespace {
 
 constexpr int kMostSamplesPerPixel = 1024;
+constexpr int kLargestExposure = 64;
 // Exit status when a file cannot be written or the module or Embree fails.
 constexpr int kRunFailure = 1;
 
@@ -77,7 +78,10 @@ void CheckOptions(const RenderCommandOptions& options) {
   }
   if (options.query != "sampler" && options.query != "direct")
     throw UsageError("--query: '" + options.query + "' is not one of sampler, direct");
-  if (!std::isfinite(options.exposure)) throw UsageError("--exposure: must be a finite number");
+  // Beyond this the scaled colours of a frame would no longer be finite floats.
+  if (!(std::abs(options.exposure) <= kLargestExposure))
+    throw UsageError("--exposure: must be a number from -" + std::to_string(kLargestExposure) +
+                     " to " + std::to_string(kLargestExposure));
   CheckOutput("--out", options.out);
   CheckOutput("--attenuation", options.attenuation);
   CheckOutput("--contact-sheet", options.contactSheet);

@@ -192,7 +192,8 @@ TEST_F(RenderFormatsTest, RefusesFileNamesOfFormatsItCannotWrite) {
        "--attenuation: shadow.png: the file name must end in .pfm or "
        ".exr"},
       {"--contact-sheet sheet.exr", "--contact-sheet: sheet.exr: the file name must end in .png"},
-      {"--exposure nan", "--exposure"},
+      {"--exposure nan", "--exposure: must be a number from -64 to 64"},
+      {"--exposure 65", "--exposure: must be a number from -64 to 64"},
   };
   for (const Case& c : cases) {
     const ProgramRun run =
