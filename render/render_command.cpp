@@ -129,14 +129,20 @@ void CheckDistinctOutputs(const std::vector<std::pair<const char*, std::string>>
   }
 }
 
+// The files that each option writes for a scene of this many lights.
 std::vector<std::pair<const char*, std::string>> OutputsByOption(
-    const RenderCommandOptions& options) {
+    const RenderCommandOptions& options, std::size_t lights) {
   std::vector<std::pair<const char*, std::string>> outputs;
   if (options.contactSheet) {
     outputs.emplace_back("--contact-sheet", *options.contactSheet);
   } else {
     outputs.emplace_back("--out", options.out);
-    if (options.attenuation) outputs.emplace_back("--attenuation", *options.attenuation);
+    if (options.attenuation && FormatOf(*options.attenuation) == ImageFormat::pfm) {
+      for (std::size_t i = 0; i < lights; ++i)
+        outputs.emplace_back("--attenuation", LightFilePath(*options.attenuation, i, lights));
+    } else if (options.attenuation) {
+      outputs.emplace_back("--attenuation", *options.attenuation);
+    }
   }
   if (options.statsJson) outputs.emplace_back("--stats-json", *options.statsJson);
   return outputs;
@@ -284,7 +290,10 @@ int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& command)
 
     const Scene scene = command.scene ? LoadScene(*command.scene) : DefaultScene();
     const std::string sceneName = command.scene.value_or("the default scene");
-    CheckDistinctOutputs(OutputsByOption(command), scene.inputFiles);
+    const auto outputs = OutputsByOption(command, scene.lights.size());
+    for (const auto& [option, path] : outputs)
+      CheckOutput(option, path);
+    CheckDistinctOutputs(outputs, scene.inputFiles);
     CheckFormats(command);
     const EmbreeDevice device;
     if (!command.contactSheet) {

@@ -204,6 +204,17 @@ TEST_F(RenderFormatsTest, RefusesFileNamesOfFormatsItCannotWrite) {
   }
 }
 
+// Each light's attenuation file is an output of its own, checked as the others are.
+TEST_F(RenderFormatsTest, RefusesALightsAttenuationFileThatIsAnotherOutput) {
+  const ProgramRun run = folder.Run(
+      "render two.json --width 8 --height 8 --out shadow-1.pfm --attenuation shadow.pfm");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("--attenuation: shadow-1.pfm is also the file of --out"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(folder.Files(), std::vector<std::string>{"two.json"});
+}
+
 TEST_F(RenderFormatsTest, RefusesAttenuationOfASceneWithoutLights) {
   json scene = TwoLightScene();
   scene["lights"] = json::array();
