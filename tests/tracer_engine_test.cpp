@@ -357,10 +357,11 @@ TEST(EmbreeDeviceTest, AnEmbreeErrorBecomesAMessageAndStaysVisibleToItsCaller) {
 
 // Threads that start together on a fresh engine: one builds the scene, once, the others wait for
 // it, and every answer matches the scene, frame after frame.
-TEST(TracerThreadTest, ManyThreadsShareOneBuildPerFrame) {
+// The threads query two lights' engines, which share the frame's scene.
+TEST(TracerThreadTest, ManyThreadsOfTwoLightsShareOneBuildPerFrame) {
   constexpr int kThreads = 8;
   constexpr int kRays = 400;
-  VantorEngine* engine = NewRayEngine();
+  VantorEngine* engines[] = {NewRayEngine(), NewRayEngine()};
   TracerItem panes;  // a row of squares at x = 0, 4, 8, ...; odd ones tinted
   for (int i = 0; i < 8; ++i) {
     panes.AddLevelSquare(5, 4.0f * i, 0, 1, true, i % 2);
@@ -372,12 +373,14 @@ TEST(TracerThreadTest, ManyThreadsShareOneBuildPerFrame) {
     globals.items = {&panes};
     exclusions.SetSize(0);
     if (frame == 1) exclusions.AddNode(&panes.node);
-    engine->SetShadowExclusions(&exclusions);
+    for (VantorEngine* engine : engines)
+      engine->SetShadowExclusions(&exclusions);
     std::latch start(kThreads);
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&, t] {
+        VantorEngine* engine = engines[t % 2];
         ScriptedShadeContext sc;
         sc.renderGlobals = &globals;
         sc.instanceIndex = -1;
@@ -404,7 +407,8 @@ TEST(TracerThreadTest, ManyThreadsShareOneBuildPerFrame) {
     EXPECT_EQ(wrong.load(), 0) << "frame " << frame;
     EXPECT_EQ(globals.instanceCountCalls, 1) << "frame " << frame;
   }
-  engine->DeleteThis();
+  for (VantorEngine* engine : engines)
+    engine->DeleteThis();
 }
 
 }  // namespace
