@@ -125,6 +125,8 @@ std::optional<int> ParseMode(std::string_view text) {
 }
 
 std::optional<NamedParam> FindParameter(const ClassDesc2& classDesc, std::string_view name) {
+  // The descriptors compare names as C strings, which would end this one at a NUL byte.
+  if (name.find('\0') != std::string_view::npos) return std::nullopt;
   const std::string key(name);
   for (int i = 0; i < classDesc.NumParamBlockDescs(); ++i) {
     ParamBlockDesc2* blockDesc = classDesc.GetParamBlockDesc(i);

@@ -183,8 +183,12 @@ std::string SettingValue(const Field& field) {
 std::vector<std::string> ReadShadow(const Field& field) {
   if (!field.value.is_object()) field.Fail("must be an object");
   std::vector<std::string> settings;
-  for (const auto& item : field.value.items())
-    settings.push_back(item.key() + "=" + SettingValue(field[item.key().c_str()]));
+  // Each value is taken as it is listed: looking it up by its name as a C string would lose
+  // what follows a NUL byte of the name.
+  for (const auto& item : field.value.items()) {
+    const Field value{item.value(), field.Child(item.key()), field.source};
+    settings.push_back(item.key() + "=" + SettingValue(value));
+  }
   return settings;
 }
 

@@ -123,6 +123,14 @@ const BadInput kBadInputs[] = {
                      s["lights"][0]["shadow"] = {{"pass3", 4}};
                    }); },
      .message = {"scene.json: lights[0].shadow: unknown parameter 'pass3'"}},
+    {.name = "ShadowParameterNameWithNul",
+     .scene =
+         [] {
+           return Spoiled([](json& s) {
+             s["lights"][0]["shadow"] = {{std::string("pass1\0x", 7), 4}};
+           });
+         },
+     .message = {"scene.json: lights[0].shadow: unknown parameter 'pass1\\0x'"}},
     {.name = "MissingObj", .scene = WithObj, .message = {"bad.obj: cannot read the file"}},
     {.name = "ObjNameWithNul",
      .scene =

@@ -1,6 +1,7 @@
 // The parameter-value parser on any NAME=VALUE, with the module's own class and shadow type:
-// the value is set within its range or refused with a message, never a crash or an exception,
-// and a value that was set reads back finite and within the range.
+// the value is set within its range or refused with a message, never a crash or an exception;
+// a setting that was taken names a parameter exactly, and its value reads back finite and
+// within the range.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -61,9 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LoadedModule& loaded = Module();
   const std::string_view setting(reinterpret_cast<const char*>(data), size);
   if (ApplySetting(loaded.classDesc, *loaded.shadowType, setting)) return 0;
-  const std::optional<NamedParam> param =
-      FindParameter(loaded.classDesc, setting.substr(0, setting.find('=')));
-  if (!param) Finding("a setting was taken whose name is unknown");
+  const std::string_view name = setting.substr(0, setting.find('='));
+  const std::optional<NamedParam> param = FindParameter(loaded.classDesc, name);
+  if (!param || name != param->def->internalName)
+    Finding("a setting was taken whose name is no parameter's");
   CheckStoredValue(*loaded.shadowType->ParamBlockById(param->blockDesc->Block().id), *param->def);
   return 0;
 }
