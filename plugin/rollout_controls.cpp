@@ -1,43 +1,25 @@
 #include "plugin/rollout_controls.h"
 
-#include "shadowgen/area_shadow_params.h"
+#include "shadowgen/rollout_rules.h"
 
 namespace {
 
-void EnableItem(HWND window, int id, bool on) {
-  EnableWindow(GetDlgItem(window, id), on);
+// Enables each control of the rollout as the rollout's rules say for the settings.
+void ApplyRules(const RolloutRules& rules, const RuleSettings& settings, IParamMap2* map,
+                HWND window) {
+  for (const ParamRule& rule : rules.paramRules)
+    map->Enable(rule.param, RuleHolds(rule.rule, settings));
+  for (const ItemRule& rule : rules.itemRules)
+    EnableWindow(GetDlgItem(window, rule.item), RuleHolds(rule.rule, settings));
 }
 
 }  // namespace
 
 void UpdateModeControls(int mode, int dimensions, IParamMap2* map, HWND window) {
-  const bool on = mode != Simple;
-  const bool dimensionsOn = on && dimensions;
-  const bool heightOn = mode > DiscLight && dimensions;
-
-  EnableItem(window, IDC_ANTIALIASING_GROUP, on);
-  map->Enable(kBlurParam, on);
-  EnableItem(window, IDC_SPREAD_LABEL, on);
-  map->Enable(kJitterAmountParam, on);
-  EnableItem(window, IDC_JITTER_LABEL, on);
-  map->Enable(kPass1Param, on);
-  EnableItem(window, IDC_INTEGRITY_LABEL, on);
-  map->Enable(kPass2Param, on);
-  EnableItem(window, IDC_QUALITY_LABEL, on);
-
-  EnableItem(window, IDC_DIMENSIONS_GROUP, dimensionsOn);
-  EnableItem(window, IDC_LENGTH_LABEL, dimensionsOn);
-  EnableItem(window, IDC_WIDTH_LABEL, dimensionsOn);
-  map->Enable(kShadowWidthParam, dimensionsOn);
-  map->Enable(kShadowLengthParam, dimensionsOn);
-
-  EnableItem(window, IDC_HEIGHT_LABEL, heightOn);
-  map->Enable(kShadowHeightParam, heightOn);
+  ApplyRules(areaShadowsRules, {.mode = mode, .dimensionsEnabled = dimensions != 0}, map, window);
 }
 
 void UpdateOptimizationControls(int skipCoplanar, int transparent, IParamMap2* map, HWND window) {
-  map->Enable(kAAThresholdParam, transparent != 0);
-  EnableItem(window, IDC_AA_THRESHOLD_LABEL, transparent != 0);
-  EnableItem(window, IDC_COPLANAR_LABEL, skipCoplanar != 0);
-  map->Enable(kCoplanarThresholdParam, skipCoplanar != 0);
+  ApplyRules(optimizationsRules,
+             {.transparent = transparent != 0, .skipCoplanar = skipCoplanar != 0}, map, window);
 }
