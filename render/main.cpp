@@ -3,6 +3,7 @@
 //   areashadows patterns [--mode MODE] [--set NAME=VALUE]... [--svg FILE.svg]
 //                                                the sample set of a generator, as JSON
 //   areashadows render [SCENE.json] [options]    a scene, or the default scene, as a picture
+//   areashadows serve [SCENE.json] [options]     the shadow lab in the browser
 //   areashadows --version                        the program's, module's and Embree's versions
 #include <CLI/CLI.hpp>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "lab/serve_command.h"
 #include "render/parameter_table.h"
 #include "render/patterns_command.h"
 #include "render/plugin_module.h"
@@ -94,6 +96,30 @@ CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
   return command;
 }
 
+// The serve sub-command's options, parsed into options.
+CLI::App* AddServeCommand(CLI::App& app, ServeCommandOptions& options) {
+  CLI::App* command = app.add_subcommand(
+      "serve", "Serve the shadow lab: tune each light's shadow in the browser and watch it render");
+  command->add_option("scene", options.scene, "Scene file (JSON); default: the default scene");
+  command
+      ->add_option("--port", options.port, "Port to serve on, 0 for any free one; see the output")
+      ->capture_default_str();
+  command
+      ->add_option("--host", options.host,
+                   "Address to serve on; other than the loopback address, anyone who can reach "
+                   "it can use the lab")
+      ->capture_default_str();
+  const std::string sides = ", 2 to " + std::to_string(kLargestSide);
+  command->add_option("--width", options.width, "Image width, pixels" + sides)
+      ->capture_default_str();
+  command->add_option("--height", options.height, "Image height, pixels" + sides)
+      ->capture_default_str();
+  command->add_option(
+      "--threads", options.threads,
+      "Render threads, 1 to " + std::to_string(kMostThreads) + "; default: one per core");
+  return command;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,6 +172,8 @@ int main(int argc, char** argv) {
 
   RenderCommandOptions render;
   CLI::App* renderCommand = AddRenderCommand(app, render, parameters);
+  ServeCommandOptions serve;
+  CLI::App* serveCommand = AddServeCommand(app, serve);
 
   try {
     app.parse(argc, argv);
@@ -157,5 +185,6 @@ int main(int argc, char** argv) {
     return RunPatternsCommand(*classDesc, settings, patternsSvg);
   }
   if (*renderCommand) return RunRenderCommand(*classDesc, render);
+  if (*serveCommand) return RunServeCommand(*classDesc, serve);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 
 #include "host/win32/win32.h"
 #include "render/empty_scene.h"
@@ -30,6 +31,19 @@ std::string PictureTitle(ClassDesc2& classDesc, const VantorShadowGen& generator
 
 }  // namespace
 
+ShadowGeneratorPtr PatternGenerator(ShadowType& shadowType, LightRenderDesc& lightDesc) {
+  ShadowGeneratorPtr generator(shadowType.CreateGenerator(nullptr, &lightDesc, 0));
+  if (!generator) throw std::runtime_error("the module could not create a shadow generator");
+  EmptyRenderGlobals scene;
+  if (!generator->Update(0, RendContext(), &scene, Matrix3()))
+    throw std::runtime_error("the shadow generator could not build its sample arrays");
+  return generator;
+}
+
+std::string SampleSetPicture(ClassDesc2& classDesc, const VantorShadowGen& generator) {
+  return SampleSetSvg(generator, PictureTitle(classDesc, generator));
+}
+
 int RunPatternsCommand(ClassDesc2& classDesc, std::span<const std::string> settings,
                        const std::string& svgPath) {
   const std::filesystem::path svgFolder = std::filesystem::path(svgPath).parent_path();
@@ -51,31 +65,20 @@ int RunPatternsCommand(ClassDesc2& classDesc, std::span<const std::string> setti
     }
   }
 
-  // 2. A generator for one light, updated for frame 0 of a scene without objects.
+  // 2. A generator for one light, and its picture.
   LightRenderDesc lightDesc;
-  ShadowGeneratorPtr generator(shadowType->CreateGenerator(nullptr, &lightDesc, 0));
-  if (!generator) {
-    std::cerr << "areashadows: the module could not create a shadow generator\n";
-    return kModuleFailure;
-  }
-  EmptyRenderGlobals scene;
-  if (!generator->Update(0, RendContext(), &scene, Matrix3())) {
-    std::cerr << "areashadows: the shadow generator could not build its sample arrays\n";
-    return kModuleFailure;
-  }
-
-  // 3. Its sample set, and its picture.
-  const auto& areaGenerator = static_cast<const VantorShadowGen&>(*generator);
-  if (!svgPath.empty()) {
-    const std::string svg = SampleSetSvg(areaGenerator, PictureTitle(classDesc, areaGenerator));
-    const OutputFile outputs[] = {TextFile(svgPath, svg)};
-    try {
+  try {
+    const ShadowGeneratorPtr generator = PatternGenerator(*shadowType, lightDesc);
+    const auto& areaGenerator = static_cast<const VantorShadowGen&>(*generator);
+    if (!svgPath.empty()) {
+      const std::string svg = SampleSetPicture(classDesc, areaGenerator);
+      const OutputFile outputs[] = {TextFile(svgPath, svg)};
       WriteOutputs(outputs);
-    } catch (const std::exception& error) {
-      std::cerr << "areashadows: " << error.what() << '\n';
-      return kModuleFailure;
     }
+    std::cout << SampleSetJson(areaGenerator).dump() << '\n';
+  } catch (const std::exception& error) {
+    std::cerr << "areashadows: " << error.what() << '\n';
+    return kModuleFailure;
   }
-  std::cout << SampleSetJson(areaGenerator).dump() << '\n';
   return 0;
 }

@@ -39,12 +39,6 @@ constexpr int kLargestExposure = 64;
 // Exit status when a file cannot be written or the module or Embree fails.
 constexpr int kRunFailure = 1;
 
-struct RenderResult {
-  RenderedImage image;
-  RenderStats stats;
-  double seconds = 0;
-};
-
 void CheckRange(const char* option, int value, int lowest, int highest) {
   if (value < lowest || value > highest) {
     throw UsageError(std::string(option) + ": " + std::to_string(value) + " is outside the range " +
@@ -146,30 +140,6 @@ std::vector<std::pair<const char*, std::string>> OutputsByOption(
   }
   if (options.statsJson) outputs.emplace_back("--stats-json", *options.statsJson);
   return outputs;
-}
-
-// One frame of the scene, from the shadow types' creation to their generators' release.
-RenderResult RenderScene(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
-                         const std::string& sceneName, const ShadowOverrides& overrides,
-                         const RenderOptions& options) {
-  Frame frame(scene);
-  std::vector<std::unique_ptr<RenderLight>> lights;
-  for (const SceneLight& light : scene.lights)
-    lights.push_back(std::make_unique<RenderLight>(classDesc, light, sceneName, overrides));
-  const Camera camera(scene.camera, options.width, options.height);
-
-  const auto start = std::chrono::steady_clock::now();
-  frame.SetView(camera.WorldToCam());
-  for (const auto& light : lights)
-    light->Update(frame, camera.WorldToCam());
-  const ViewScene view(device, frame);
-  RenderResult result;
-  const RenderInputs inputs{frame, view, camera, lights, scene.ambient, scene.background};
-  result.image = RenderFrame(inputs, options, result.stats);
-  for (const auto& light : lights)
-    light->CheckShadowsTraced();
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return result;
 }
 
 // The figures that users compare.
@@ -274,6 +244,29 @@ void RenderOneImage(ClassDesc2& classDesc, const EmbreeDevice& device, const Sce
 }
 
 }  // namespace
+
+RenderResult RenderScene(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
+                         const std::string& sceneName, const ShadowOverrides& overrides,
+                         const RenderOptions& options) {
+  Frame frame(scene);
+  std::vector<std::unique_ptr<RenderLight>> lights;
+  for (const SceneLight& light : scene.lights)
+    lights.push_back(std::make_unique<RenderLight>(classDesc, light, sceneName, overrides));
+  const Camera camera(scene.camera, options.width, options.height);
+
+  const auto start = std::chrono::steady_clock::now();
+  frame.SetView(camera.WorldToCam());
+  for (const auto& light : lights)
+    light->Update(frame, camera.WorldToCam());
+  const ViewScene view(device, frame);
+  RenderResult result;
+  const RenderInputs inputs{frame, view, camera, lights, scene.ambient, scene.background};
+  result.image = RenderFrame(inputs, options, result.stats);
+  for (const auto& light : lights)
+    light->CheckShadowsTraced();
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return result;
+}
 
 int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& command) {
   try {

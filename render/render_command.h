@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "host/class_desc.h"
+#include "render/render_lights.h"
+#include "render/renderer.h"
+#include "render/scene.h"
+#include "render/view_scene.h"
 
 struct RenderCommandOptions {
   std::optional<std::string> scene;  // none: the default scene
@@ -35,3 +39,15 @@ inline constexpr int kMostThreads = 1024;
 // exit status 2, with nothing written; a file that cannot be written or a render that cannot
 // run, status 1.
 int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& options);
+
+struct RenderResult {
+  RenderedImage image;
+  RenderStats stats;
+  double seconds = 0;
+};
+
+// One frame of the scene, from the shadow types' creation to their generators' release. Throws
+// as RenderLight and RenderFrame do.
+RenderResult RenderScene(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
+                         const std::string& sceneName, const ShadowOverrides& overrides,
+                         const RenderOptions& options);

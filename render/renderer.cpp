@@ -330,6 +330,7 @@ RenderedImage RenderFrame(const RenderInputs& inputs, const RenderOptions& optio
   auto work = [&](int index) {
     PixelShader shader(inputs, options, samplerBytes);
     for (int tile = next++; tile < tiles; tile = next++) {
+      if (options.stopRequested && options.stopRequested()) break;
       CrtSeedRand(TileSeed(options.seed, tile));
       const int x0 = (tile % columns) * kTileSize;
       const int y0 = (tile / columns) * kTileSize;

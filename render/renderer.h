@@ -32,6 +32,9 @@ struct RenderOptions {
   // Called for each tile, on the thread that shaded it, once the tile's pixels of the image are
   // final; the other pixels may still be being written. May be empty.
   std::function<void(const RenderedImage& image, const TileRect& tile)> tileDone;
+  // Asked before each tile; once it answers true no further tile is started and the image is
+  // left unfinished. May be empty.
+  std::function<bool()> stopRequested;
 };
 
 struct RenderStats {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <string_view>
+#include <utility>
 
 #include "render/float_text.h"
 #include "render/input_file.h"
@@ -372,10 +373,11 @@ std::string ParseMessage(const json::parse_error& error) {
 
 }  // namespace
 
-Scene LoadScene(const std::string& path) {
-  const std::string text = ReadInputFile(path, path, kLargestSceneFile);
-  Scene scene = ParseScene(text, path, std::filesystem::path(path).parent_path());
+Scene LoadScene(const std::string& path, std::string* text) {
+  std::string read = ReadInputFile(path, path, kLargestSceneFile);
+  Scene scene = ParseScene(read, path, std::filesystem::path(path).parent_path());
   scene.inputFiles.insert(scene.inputFiles.begin(), path);
+  if (text != nullptr) *text = std::move(read);
   return scene;
 }
 

@@ -10,7 +10,8 @@
 // The scene in the file at path; the files it names are relative to the file's folder. Throws
 // SceneError, naming the file and the field or line, for a missing or malformed file, an unknown
 // field or a bad value, and likewise for the OBJ files it names.
-Scene LoadScene(const std::string& path);
+// With text, the file's text as it was read is kept there too.
+Scene LoadScene(const std::string& path, std::string* text = nullptr);
 
 // The scene in text, which messages call shownName; the files it names are relative to folder.
 Scene ParseScene(const std::string& text, const std::string& shownName,

@@ -1,0 +1,193 @@
+#include "lab/lab_requests.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <initializer_list>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+#include "lab/lab_page.h"
+#include "render/image_files.h"
+#include "render/render_command.h"
+
+namespace {
+
+// A request that cannot be answered; its message goes back with status 400.
+class BadRequest : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+LabResponse Text(int status, std::string message) {
+  return {.status = status, .body = std::move(message) + "\n"};
+}
+
+LabResponse Json(const nlohmann::ordered_json& json, int status = 200) {
+  return {.status = status, .contentType = "application/json", .body = json.dump()};
+}
+
+// The request's fields, each at most once and each one of known; throws BadRequest otherwise.
+void CheckFields(const LabRequest& request, std::initializer_list<std::string_view> known) {
+  if (request.fields.size() > kMostRequestFields) throw BadRequest("too many fields");
+  for (std::size_t i = 0; i < request.fields.size(); ++i) {
+    const auto& [key, value] = request.fields[i];
+    if (key.size() > kLongestField || value.size() > kLongestField)
+      throw BadRequest("a field is longer than " + std::to_string(kLongestField) + " bytes");
+    if (std::find(known.begin(), known.end(), key) == known.end())
+      throw BadRequest("unknown field '" + key + "'");
+    for (std::size_t j = 0; j < i; ++j) {
+      if (request.fields[j].first == key) throw BadRequest("field '" + key + "' given twice");
+    }
+  }
+}
+
+const std::string& Field(const LabRequest& request, std::string_view key) {
+  for (const auto& [name, value] : request.fields) {
+    if (name == key) return value;
+  }
+  throw BadRequest("field '" + std::string(key) + "' is missing");
+}
+
+// A decimal number of at most `highest`.
+std::uint64_t Number(const LabRequest& request, std::string_view key, std::uint64_t highest) {
+  const std::string& text = Field(request, key);
+  std::uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  if (text.empty() || result.ec != std::errc() || result.ptr != end || value > highest)
+    throw BadRequest(std::string(key) + ": '" + text + "' is not a number 0.." +
+                     std::to_string(highest));
+  return value;
+}
+
+int Light(const LabRequest& request, const LabSession& session) {
+  if (session.LightCount() == 0) throw BadRequest("the scene has no lights");
+  return static_cast<int>(Number(request, "light", session.LightCount() - 1));
+}
+
+std::string PngBytes(const SrgbImage& image) {
+  char* data = nullptr;
+  std::size_t size = 0;
+  std::FILE* memory = open_memstream(&data, &size);
+  if (memory == nullptr) throw std::runtime_error("cannot make the PNG in memory");
+  const std::string error = PngFile("", image).write(memory);
+  std::fclose(memory);
+  std::string bytes(data, size);
+  std::free(data);
+  if (!error.empty()) throw std::runtime_error("cannot make the PNG: " + error);
+  return bytes;
+}
+
+}  // namespace
+
+LabHandler::LabHandler(ClassDesc2& classDesc, LabSession& session, LabRenderSize size)
+    : classDesc(classDesc), session(session), size(size), latestVersion(session.Version()) {}
+
+LabResponse LabHandler::Handle(const LabRequest& request) {
+  try {
+    const bool get = request.method == "GET";
+    const bool post = request.method == "POST";
+    if (get && request.path == "/") {
+      CheckFields(request, {});
+      return {.contentType = "text/html; charset=utf-8", .body = kLabPage};
+    }
+    if (get && request.path == "/controls") {
+      CheckFields(request, {});
+      return Controls();
+    }
+    if (post && request.path == "/set") return Set(request);
+    if (get && request.path == "/render") return Render(request);
+    if (get && request.path == "/pattern") return Pattern(request);
+    if (get && request.path == "/scene") {
+      CheckFields(request, {});
+      return SavedScene();
+    }
+    if (!get && !post) return Text(405, "only GET and POST are answered");
+    return Text(404, "no such page");
+  } catch (const BadRequest& error) {
+    return Text(400, error.what());
+  } catch (const std::exception& error) {
+    return Text(500, error.what());
+  }
+}
+
+void LabHandler::Stop() {
+  stopped = true;
+}
+
+LabResponse LabHandler::Controls() {
+  const std::lock_guard lock(sessionMutex);
+  return Json(session.Controls());
+}
+
+LabResponse LabHandler::Set(const LabRequest& request) {
+  CheckFields(request, {"light", "name", "value"});
+  const std::lock_guard lock(sessionMutex);
+  const int light = Light(request, session);
+  const std::string& name = Field(request, "name");
+  if (const std::optional<std::string> error = session.Set(light, name, Field(request, "value")))
+    return Json({{"light", light}, {"name", name}, {"error", *error}}, 400);
+  latestVersion = session.Version();
+  return Json(session.Controls());
+}
+
+LabResponse LabHandler::Render(const LabRequest& request) {
+  CheckFields(request, {"version", "size"});
+  const std::uint64_t version = Number(request, "version", UINT64_MAX);
+  const std::string& sizeName = Field(request, "size");
+  if (sizeName != "preview" && sizeName != "full")
+    throw BadRequest("size: '" + sizeName + "' is not preview or full");
+  auto overtaken = [&] { return stopped || latestVersion != version; };
+
+  const std::lock_guard renderLock(renderMutex);
+  Scene scene;
+  {
+    const std::lock_guard lock(sessionMutex);
+    if (version > session.Version())
+      throw BadRequest("version " + std::to_string(version) + " is not made yet");
+    if (overtaken()) return Text(409, "a newer change overtook this render");
+    scene = session.CurrentScene();
+  }
+  // The preview has half the width and height, a quarter of the pixels.
+  const bool preview = sizeName == "preview";
+  RenderOptions options;
+  options.width = preview ? std::max(size.width / 2, 1) : size.width;
+  options.height = preview ? std::max(size.height / 2, 1) : size.height;
+  options.threads = size.threads;
+  options.stopRequested = overtaken;
+  const RenderResult result =
+      RenderScene(classDesc, device, scene, session.SceneName(), ShadowOverrides{}, options);
+  if (overtaken()) return Text(409, "a newer change overtook this render");
+
+  const double points = static_cast<double>(std::max<std::int64_t>(result.stats.shadedPoints, 1));
+  LabResponse response{
+      .contentType = "image/png",
+      .body = PngBytes(ToSrgb(options.width, options.height, result.image.colour))};
+  response.headers = {
+      {"X-Version", std::to_string(version)},
+      {"X-Rays-Per-Point", std::to_string(result.stats.shadowRays / points)},
+      {"X-Second-Pass-Share", std::to_string(result.stats.secondPassPoints / points)},
+      {"X-Seconds", std::to_string(result.seconds)},
+      {"Cache-Control", "no-store"}};
+  return response;
+}
+
+LabResponse LabHandler::Pattern(const LabRequest& request) {
+  CheckFields(request, {"light", "version"});
+  const std::lock_guard lock(sessionMutex);
+  const int light = Light(request, session);
+  return {.contentType = "image/svg+xml",
+          .body = session.PatternSvg(light),
+          .headers = {{"Cache-Control", "no-store"}}};
+}
+
+LabResponse LabHandler::SavedScene() {
+  const std::lock_guard lock(sessionMutex);
+  return {.contentType = "application/json",
+          .body = session.SavedScene(),
+          .headers = {{"Content-Disposition", "attachment; filename=\"scene.json\""}}};
+}

@@ -1,0 +1,184 @@
+#include "lab/lab_session.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "host/win32/win32.h"
+#include "render/float_text.h"
+#include "render/parameter_settings.h"
+#include "render/patterns_command.h"
+#include "render/scene_error.h"
+#include "shadowgen/rollout_rules.h"
+
+namespace {
+
+// The two rollouts of a light, in the order the command panel shows them.
+struct Rollout {
+  int dialogTemplate;
+  int titleId;
+  const RolloutRules& rules;
+};
+constexpr Rollout kRollouts[] = {{IDD_AREA_SHADOWS, IDS_AREA_SHADOWS, areaShadowsRules},
+                                 {IDD_OPTIMIZATIONS, IDS_OPTIMIZATIONS, optimizationsRules}};
+
+// The parameter's value as --set takes it.
+std::string ValueText(IParamBlock2& block, const ParamDef& def) {
+  Interval valid;
+  switch (def.type) {
+    case TYPE_INT:
+    case TYPE_BOOL:
+      return std::to_string(block.GetInt(def.id));
+    case TYPE_FLOAT:
+    case TYPE_WORLD: {
+      float f = 0;
+      block.GetValue(def.id, 0, f, valid);
+      return ShortestText(f);
+    }
+    case TYPE_RGBA: {
+      Color c;
+      block.GetValue(def.id, 0, c, valid);
+      return ShortestText(c.r) + "," + ShortestText(c.g) + "," + ShortestText(c.b);
+    }
+  }
+  return "";
+}
+
+// The kind of control the page shows for the parameter.
+const char* PageControl(const ParamDef& def) {
+  if (def.control.kind == TYPE_INT_COMBOBOX) return "list";
+  if (def.type == TYPE_BOOL) return "check";
+  if (def.type == TYPE_RGBA) return "colour";
+  return "number";
+}
+
+// The parameter's value in a scene file: a number, or an array for a colour.
+nlohmann::ordered_json SceneValue(IParamBlock2& block, const ParamDef& def) {
+  const std::string text = ValueText(block, def);
+  if (def.type != TYPE_RGBA) return nlohmann::ordered_json::parse(text);
+  return nlohmann::ordered_json::parse("[" + text + "]");
+}
+
+RuleSettings CurrentRuleSettings(Animatable& shadowType) {
+  IParamBlock2* main = shadowType.ParamBlockById(kAreaShadowParamsBlock);
+  IParamBlock2* optimization = shadowType.ParamBlockById(kOptimizationParamsBlock);
+  return {.mode = main->GetInt(kShadowModeParam),
+          .dimensionsEnabled = true,
+          .transparent = optimization->GetInt(kShadowTransparentParam) != 0,
+          .skipCoplanar = optimization->GetInt(kSkipCoplanarParam) != 0};
+}
+
+}  // namespace
+
+LabSession::LabSession(ClassDesc2& classDesc, Scene scene, const std::string& sceneText,
+                       std::string sceneName)
+    : classDesc(classDesc),
+      scene(std::move(scene)),
+      sceneJson(nlohmann::ordered_json::parse(sceneText)),
+      sceneName(std::move(sceneName)) {
+  for (const SceneLight& light : this->scene.lights) {
+    ShadowTypePtr shadowType(classDesc.CreateShadowType(0));
+    if (!shadowType) throw std::runtime_error("the module could not create a shadow type");
+    for (const std::string& setting : light.shadow) {
+      if (const auto error = ApplySetting(classDesc, *shadowType, setting))
+        throw SceneError(this->sceneName + ": " + light.field + ".shadow: " + *error);
+    }
+    shadowTypes.push_back(std::move(shadowType));
+  }
+}
+
+std::optional<std::string> LabSession::Set(int light, std::string_view name,
+                                           std::string_view value) {
+  const std::string setting = std::string(name) + "=" + std::string(value);
+  if (std::optional<std::string> error = ApplySetting(classDesc, *shadowTypes.at(light), setting))
+    return error;
+  ++version;
+  return std::nullopt;
+}
+
+std::string LabSession::Text(int id) const {
+  char text[256] = "";
+  LoadStringA(classDesc.ModuleInstance(), static_cast<UINT>(id), text, sizeof(text));
+  return text;
+}
+
+nlohmann::ordered_json LabSession::LightControls(int light) const {
+  Animatable& shadowType = *shadowTypes[light];
+  const RuleSettings settings = CurrentRuleSettings(shadowType);
+  nlohmann::ordered_json rollouts = nlohmann::ordered_json::array();
+  for (const Rollout& rollout : kRollouts) {
+    nlohmann::ordered_json params = nlohmann::ordered_json::array();
+    for (int i = 0; i < classDesc.NumParamBlockDescs(); ++i) {
+      ParamBlockDesc2& desc = *classDesc.GetParamBlockDesc(i);
+      if (desc.Block().dialogTemplate != rollout.dialogTemplate) continue;
+      IParamBlock2& block = *shadowType.ParamBlockById(desc.Block().id);
+      for (const ParamDef& def : desc.Params()) {
+        nlohmann::ordered_json param = {
+            {"name", def.internalName},
+            {"label", Text(def.displayNameId)},
+            {"kind", PageControl(def)},
+            {"value", ValueText(block, def)},
+            {"enabled", RuleHolds(ParamEnableRule(rollout.rules, def.id), settings)}};
+        if (const std::optional<ValueRange> range = AllowedRange(def))
+          param["range"] = RangeText(*range);
+        if (def.control.kind == TYPE_INT_COMBOBOX) {
+          nlohmann::ordered_json items = nlohmann::ordered_json::array();
+          for (int item : shadowModeNames)
+            items.push_back(Text(item));
+          param["items"] = items;
+        }
+        params.push_back(param);
+      }
+    }
+    rollouts.push_back({{"title", Text(rollout.titleId)}, {"params", params}});
+  }
+  const SceneLight& sceneLight = scene.lights[light];
+  return {{"name", sceneLight.field + " (" + kLightKindNames[static_cast<int>(sceneLight.kind)] +
+                       " light)"},
+          {"rollouts", rollouts}};
+}
+
+nlohmann::ordered_json LabSession::Controls() const {
+  nlohmann::ordered_json lights = nlohmann::ordered_json::array();
+  for (int i = 0; i < LightCount(); ++i)
+    lights.push_back(LightControls(i));
+  return {{"version", version}, {"scene", sceneName}, {"lights", lights}};
+}
+
+std::vector<std::string> LabSession::Settings(int light) const {
+  std::vector<std::string> settings;
+  for (int i = 0; i < classDesc.NumParamBlockDescs(); ++i) {
+    ParamBlockDesc2& desc = *classDesc.GetParamBlockDesc(i);
+    IParamBlock2& block = *shadowTypes[light]->ParamBlockById(desc.Block().id);
+    for (const ParamDef& def : desc.Params())
+      settings.push_back(std::string(def.internalName) + "=" + ValueText(block, def));
+  }
+  return settings;
+}
+
+Scene LabSession::CurrentScene() const {
+  Scene current = scene;
+  for (int i = 0; i < LightCount(); ++i)
+    current.lights[i].shadow = Settings(i);
+  return current;
+}
+
+std::string LabSession::SavedScene() const {
+  nlohmann::ordered_json saved = sceneJson;
+  for (int light = 0; light < LightCount(); ++light) {
+    nlohmann::ordered_json shadow = nlohmann::ordered_json::object();
+    for (int i = 0; i < classDesc.NumParamBlockDescs(); ++i) {
+      ParamBlockDesc2& desc = *classDesc.GetParamBlockDesc(i);
+      IParamBlock2& block = *shadowTypes[light]->ParamBlockById(desc.Block().id);
+      for (const ParamDef& def : desc.Params())
+        shadow[def.internalName] = SceneValue(block, def);
+    }
+    saved["lights"][light]["shadow"] = shadow;
+  }
+  return saved.dump(2) + "\n";
+}
+
+std::string LabSession::PatternSvg(int light) const {
+  LightRenderDesc lightDesc;
+  const ShadowGeneratorPtr generator = PatternGenerator(*shadowTypes.at(light), lightDesc);
+  return SampleSetPicture(classDesc, static_cast<const VantorShadowGen&>(*generator));
+}

@@ -1,0 +1,56 @@
+// The lab's state: the scene given at start and, for each of its lights, a shadow type that holds
+// the settings made on the page. Changes are checked as --set checks them; the page's controls
+// are described from the block descriptors and the rollouts' rule table.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/class_desc.h"
+#include "render/host_objects.h"
+#include "render/scene.h"
+
+class LabSession {
+ public:
+  // sceneText is the scene's JSON, which the saved scene keeps apart from the lights' shadow
+  // settings. Throws SceneError for a shadow setting of the scene that the shadow type refuses
+  // and std::runtime_error when the module cannot supply a shadow type.
+  LabSession(ClassDesc2& classDesc, Scene scene, const std::string& sceneText,
+             std::string sceneName);
+
+  int LightCount() const { return static_cast<int>(shadowTypes.size()); }
+  const std::string& SceneName() const { return sceneName; }
+  // Counts the accepted changes; a render is of the settings of one version.
+  std::uint64_t Version() const { return version; }
+
+  // Sets parameter name of the light to value as --set does. On failure nothing changes and the
+  // answer is --set's message.
+  std::optional<std::string> Set(int light, std::string_view name, std::string_view value);
+
+  // The version and every light's two rollouts: each parameter's name, label, kind, value and
+  // whether its rule enables it now.
+  nlohmann::ordered_json Controls() const;
+  // The scene with every light's shadow parameters as they are now.
+  Scene CurrentScene() const;
+  // The scene file's JSON with every light's "shadow" holding all its parameters as they are now.
+  std::string SavedScene() const;
+  // The light's sample set, drawn as `patterns --svg` draws it.
+  std::string PatternSvg(int light) const;
+
+ private:
+  // "NAME=VALUE" for every parameter of the light, block by block.
+  std::vector<std::string> Settings(int light) const;
+  nlohmann::ordered_json LightControls(int light) const;
+  std::string Text(int id) const;  // a string of the module's string table
+
+  ClassDesc2& classDesc;
+  Scene scene;
+  nlohmann::ordered_json sceneJson;
+  std::string sceneName;
+  std::vector<ShadowTypePtr> shadowTypes;
+  std::uint64_t version = 0;
+};

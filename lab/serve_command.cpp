@@ -1,0 +1,130 @@
+#include "lab/serve_command.h"
+
+#include <httplib.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <iostream>
+#include <thread>
+
+#include "lab/lab_requests.h"
+#include "lab/lab_session.h"
+#include "render/default_scene.h"
+#include "render/patterns_command.h"
+#include "render/render_command.h"
+#include "render/scene_error.h"
+#include "render/scene_json.h"
+
+namespace {
+
+constexpr int kBindFailure = 1;
+constexpr int kMostPort = 65535;
+
+LabRequest ToLabRequest(const httplib::Request& request) {
+  LabRequest lab{request.method, request.path, {}};
+  for (const auto& [key, value] : request.params)
+    lab.fields.emplace_back(key, value);
+  return lab;
+}
+
+void Answer(LabHandler& handler, const httplib::Request& request, httplib::Response& response) {
+  const LabResponse answer = handler.Handle(ToLabRequest(request));
+  response.status = answer.status;
+  for (const auto& [key, value] : answer.headers)
+    response.set_header(key, value);
+  response.set_content(answer.body, answer.contentType.c_str());
+}
+
+// Until SIGINT or SIGTERM, which every thread of the program blocks so that this one takes
+// them; then the server stops and its render in flight with it.
+class StopOnSignal {
+ public:
+  StopOnSignal(httplib::Server& server, LabHandler& handler) {
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    waiter = std::thread([this, &server, &handler] {
+      int signal = 0;
+      sigwait(&signals, &signal);
+      handler.Stop();
+      server.stop();
+    });
+  }
+  // Wakes the waiter when the server ended on its own.
+  ~StopOnSignal() {
+    pthread_kill(waiter.native_handle(), SIGTERM);
+    waiter.join();
+  }
+
+ private:
+  sigset_t signals;
+  std::thread waiter;
+};
+
+void CheckOptions(const ServeCommandOptions& options) {
+  auto check = [](const char* option, int value, int lowest, int highest) {
+    if (value < lowest || value > highest) {
+      throw UsageError(std::string(option) + ": " + std::to_string(value) +
+                       " is outside the range " + std::to_string(lowest) + ".." +
+                       std::to_string(highest));
+    }
+  };
+  if (options.scene && options.scene->empty()) throw UsageError("the scene file name is empty");
+  check("--port", options.port, 0, kMostPort);
+  check("--width", options.width, 2, kLargestSide);
+  check("--height", options.height, 2, kLargestSide);
+  if (options.threads) check("--threads", *options.threads, 1, kMostThreads);
+}
+
+int Serve(ClassDesc2& classDesc, const ServeCommandOptions& options, LabSession& session) {
+  const int threads = options.threads.value_or(
+      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostThreads));
+  LabHandler handler(classDesc, session, {options.width, options.height, threads});
+  httplib::Server server;
+  server.set_payload_max_length(kLargestRequestBody);
+  server.set_read_timeout(5);
+  auto answer = [&handler](const httplib::Request& request, httplib::Response& response) {
+    Answer(handler, request, response);
+  };
+  server.Get(".*", answer);
+  server.Post(".*", answer);
+
+  const int port = options.port == 0 ? server.bind_to_any_port(options.host)
+                   : server.bind_to_port(options.host, options.port) ? options.port
+                                                                     : -1;
+  if (port < 0) {
+    std::cerr << "areashadows: cannot serve on " << options.host << " port " << options.port
+              << '\n';
+    return kBindFailure;
+  }
+  const StopOnSignal stop(server, handler);
+  std::cout << "areashadows: the shadow lab of " << session.SceneName() << " is at http://"
+            << options.host << ':' << port << "/ (Ctrl-C ends it)" << std::endl;
+  server.listen_after_bind();
+  std::cout << "areashadows: the shadow lab has stopped" << std::endl;
+  return 0;
+}
+
+}  // namespace
+
+int RunServeCommand(ClassDesc2& classDesc, const ServeCommandOptions& options) {
+  try {
+    CheckOptions(options);
+    std::string text = kDefaultSceneJson;
+    Scene scene = options.scene ? LoadScene(*options.scene, &text) : DefaultScene();
+    LabSession session(classDesc, std::move(scene), text,
+                       options.scene.value_or("the default scene"));
+    return Serve(classDesc, options, session);
+  } catch (const SceneError& error) {
+    std::cerr << "areashadows: " << error.what() << std::endl;
+    return kUsageError;
+  } catch (const UsageError& error) {
+    std::cerr << "areashadows: " << error.what() << std::endl;
+    return kUsageError;
+  } catch (const std::exception& error) {
+    std::cerr << "areashadows: " << error.what() << std::endl;
+    return kModuleFailure;
+  }
+}
