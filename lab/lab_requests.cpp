@@ -26,8 +26,11 @@ LabResponse Text(int status, std::string message) {
   return {.status = status, .body = std::move(message) + "\n"};
 }
 
+// Text from the request may be any bytes; what is not UTF-8 is replaced, as JSON must be.
 LabResponse Json(const nlohmann::ordered_json& json, int status = 200) {
-  return {.status = status, .contentType = "application/json", .body = json.dump()};
+  return {.status = status,
+          .contentType = "application/json",
+          .body = json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)};
 }
 
 // The request's fields, each at most once and each one of known; throws BadRequest otherwise.
