@@ -70,11 +70,19 @@ RuleSettings CurrentRuleSettings(Animatable& shadowType) {
 }  // namespace
 
 LabSession::LabSession(ClassDesc2& classDesc, Scene scene, const std::string& sceneText,
-                       std::string sceneName)
+                       std::string sceneName, const std::filesystem::path& sceneFolder)
     : classDesc(classDesc),
       scene(std::move(scene)),
       sceneJson(nlohmann::ordered_json::parse(sceneText)),
       sceneName(std::move(sceneName)) {
+  // The parsed scene took these names as valid; the saved one finds them from anywhere.
+  if (sceneJson.contains("objects")) {
+    for (auto& object : sceneJson["objects"]) {
+      if (object.value("type", "") != "obj") continue;
+      const std::filesystem::path file = sceneFolder / object["file"].get<std::string>();
+      object["file"] = std::filesystem::absolute(file).lexically_normal().string();
+    }
+  }
   for (const SceneLight& light : this->scene.lights) {
     ShadowTypePtr shadowType(classDesc.CreateShadowType(0));
     if (!shadowType) throw std::runtime_error("the module could not create a shadow type");

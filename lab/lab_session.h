@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -17,10 +18,11 @@
 class LabSession {
  public:
   // sceneText is the scene's JSON, which the saved scene keeps apart from the lights' shadow
-  // settings. Throws SceneError for a shadow setting of the scene that the shadow type refuses
-  // and std::runtime_error when the module cannot supply a shadow type.
+  // settings; sceneFolder is where the OBJ files that it names are found. Throws SceneError for a
+  // shadow setting of the scene that the shadow type refuses and std::runtime_error when the module
+  // cannot supply a shadow type.
   LabSession(ClassDesc2& classDesc, Scene scene, const std::string& sceneText,
-             std::string sceneName);
+             std::string sceneName, const std::filesystem::path& sceneFolder = {});
 
   int LightCount() const { return static_cast<int>(shadowTypes.size()); }
   const std::string& SceneName() const { return sceneName; }
@@ -36,7 +38,8 @@ class LabSession {
   nlohmann::ordered_json Controls() const;
   // The scene with every light's shadow parameters as they are now.
   Scene CurrentScene() const;
-  // The scene file's JSON with every light's "shadow" holding all its parameters as they are now.
+  // The scene file's JSON with every light's "shadow" holding all its parameters as they are
+  // now, and its OBJ files by their absolute paths.
   std::string SavedScene() const;
   // The light's sample set, drawn as `patterns --svg` draws it.
   std::string PatternSvg(int light) const;

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 
@@ -114,8 +115,10 @@ int RunServeCommand(ClassDesc2& classDesc, const ServeCommandOptions& options) {
     CheckOptions(options);
     std::string text = kDefaultSceneJson;
     Scene scene = options.scene ? LoadScene(*options.scene, &text) : DefaultScene();
+    const std::filesystem::path folder =
+        options.scene ? std::filesystem::path(*options.scene).parent_path() : "";
     LabSession session(classDesc, std::move(scene), text,
-                       options.scene.value_or("the default scene"));
+                       options.scene.value_or("the default scene"), folder);
     return Serve(classDesc, options, session);
   } catch (const SceneError& error) {
     std::cerr << "areashadows: " << error.what() << std::endl;

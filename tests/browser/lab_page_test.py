@@ -24,6 +24,8 @@ from lab_browser import LabPage, LabServer, chromium, png_pixels, wait_for_file 
 PROGRAM = os.environ["AREASHADOWS_PROGRAM"]
 RULE_STATES = os.environ["RULE_STATES"]
 SIZE = ["--width", "320", "--height", "180"]
+OBJ_SCENE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "render",
+                         "obj_scene.json")
 
 
 def rule_states(mode, transparent, skip):
@@ -113,12 +115,8 @@ class LabPageTest(unittest.TestCase):
             with open(out, "rb") as file:
                 self.assertEqual(png_pixels(self.page.image_png()), png_pixels(file.read()))
 
-    def test_the_saved_scene_renders_to_the_same_pixels(self):
-        Select(self.page.element("p-shadow_Mode")).select_by_visible_text("Box Light")
-        for name, value in [("shadow_height", "4.5"), ("blur", "2.25"), ("pass2", "7"),
-                            ("aa_threshold", "0.3,0.2,0.1"), ("jitter_amt", "0.7")]:
-            self.page.change(name, value)
-        self.page.settle()
+    def save_and_render(self):
+        """Saves the scene from the page and renders the file where it was downloaded."""
         self.page.element("save").click()
         saved = wait_for_file(self.downloads.name, "scene.json")
         out = os.path.join(self.downloads.name, "saved.png")
@@ -126,6 +124,24 @@ class LabPageTest(unittest.TestCase):
                        check=True, capture_output=True)
         with open(out, "rb") as file:
             self.assertEqual(png_pixels(self.page.image_png()), png_pixels(file.read()))
+
+    def test_the_saved_scene_renders_to_the_same_pixels(self):
+        Select(self.page.element("p-shadow_Mode")).select_by_visible_text("Box Light")
+        for name, value in [("shadow_height", "4.5"), ("blur", "2.25"), ("pass2", "7"),
+                            ("aa_threshold", "0.3,0.2,0.1"), ("jitter_amt", "0.7")]:
+            self.page.change(name, value)
+        self.page.settle()
+        self.save_and_render()
+
+    def test_a_saved_scene_finds_its_obj_files_from_another_folder(self):
+        self.driver.quit()
+        self.server.stop()
+        self.server = LabServer(PROGRAM, OBJ_SCENE, *SIZE)
+        self.driver = chromium(self.downloads.name)
+        self.page = LabPage(self.driver, self.server.url)
+        self.page.change("pass1", "3")
+        self.page.settle()
+        self.save_and_render()
 
 
 class LabRequestTest(unittest.TestCase):
@@ -135,7 +151,8 @@ class LabRequestTest(unittest.TestCase):
         server = LabServer(PROGRAM, *SIZE)
         try:
             bad = [("/set", b"light=0&name=pass1"), ("/set", b"light=7&name=pass1&value=3"),
-                   ("/set", b"light=0&name=nothing&value=3"), ("/set", b"x=1&" * 20),
+                   ("/set", b"light=0&name=nothing&value=3"), ("/set", b"light=0&name=%FF&value=1"),
+                   ("/set", b"x=1&" * 20),
                    ("/render?version=zero&size=full", None), ("/render?version=0&size=huge", None),
                    ("/pattern?light=-1", None), ("/controls?extra=1", None)]
             for path, body in bad:
