@@ -1,0 +1,50 @@
+// The shadow lab's request handler on the default scene: a change made while a render runs
+// overtakes it, and the next render is of the change.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "lab/lab_requests.h"
+#include "lab/lab_session.h"
+#include "render/default_scene.h"
+#include "render/plugin_module.h"
+
+namespace {
+
+class LabRequestsTest : public testing::Test {
+ protected:
+  LabResponse Render(int version, const char* size) {
+    return handler.Handle(
+        {"GET", "/render", {{"version", std::to_string(version)}, {"size", size}}});
+  }
+
+  PluginModule module{AREASHADOWS_MODULE};
+  ClassDesc2& classDesc = *module.AreaShadowClassDesc();
+  LabSession session{classDesc, DefaultScene(), kDefaultSceneJson, "the default scene"};
+  // Large enough on one thread that the change comes while the render runs.
+  LabHandler handler{classDesc, session, {.width = 1280, .height = 720, .threads = 1}};
+};
+
+TEST_F(LabRequestsTest, AChangeOvertakesTheRenderInFlightAndTheNextRenderIsOfIt) {
+  std::future<LabResponse> inFlight =
+      std::async(std::launch::async, [this] { return Render(0, "full"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(
+      handler.Handle({"POST", "/set", {{"light", "0"}, {"name", "pass1"}, {"value", "3"}}}).status,
+      200);
+  EXPECT_EQ(inFlight.get().status, 409);
+  EXPECT_EQ(Render(0, "preview").status, 409) << "an older version";
+  EXPECT_EQ(Render(2, "preview").status, 400) << "a version not made yet";
+  const LabResponse preview = Render(1, "preview");
+  EXPECT_EQ(preview.status, 200) << preview.body;
+  EXPECT_EQ(preview.contentType, "image/png");
+}
+
+TEST_F(LabRequestsTest, AfterStopNoRenderRuns) {
+  handler.Stop();
+  EXPECT_EQ(Render(0, "preview").status, 409);
+}
+
+}  // namespace
