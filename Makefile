@@ -35,7 +35,7 @@ fuzz: deps
 
 # Builds the program and the module it loads, nothing else, renders the embedded default scene
 # to areashadows.png and says what it did.
-.PHONY: render contact-sheet patterns-picture tuning-picture
+.PHONY: render contact-sheet patterns-picture lab-screenshot tuning-picture
 render: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target areashadows
 	$(BUILD_DIR)/bin/areashadows render --out areashadows.png
@@ -54,6 +54,10 @@ patterns-picture: build
 tuning-picture: build
 	scripts/install-deps imagemagick fonts-dejavu-core
 	scripts/tuning-picture $(BUILD_DIR) docs/tuning.png
+
+# The shadow lab's page in headless Chromium, photographed to docs/lab.png.
+lab-screenshot: build
+	scripts/lab-screenshot $(BUILD_DIR) docs/lab.png
 
 # The Windows side, cross-built with mingw-w64 (tests/windows); `make windows` builds the module,
 # $(WINDOWS_BUILD_DIR)/bin/VantorAreaShadow.dlo.
