@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,7 +15,6 @@
 #include "render/default_scene.h"
 #include "render/patterns_command.h"
 #include "render/render_command.h"
-#include "render/scene_error.h"
 #include "render/scene_json.h"
 
 namespace {
@@ -65,18 +65,11 @@ class StopOnSignal {
 };
 
 void CheckOptions(const ServeCommandOptions& options) {
-  auto check = [](const char* option, int value, int lowest, int highest) {
-    if (value < lowest || value > highest) {
-      throw UsageError(std::string(option) + ": " + std::to_string(value) +
-                       " is outside the range " + std::to_string(lowest) + ".." +
-                       std::to_string(highest));
-    }
-  };
   if (options.scene && options.scene->empty()) throw UsageError("the scene file name is empty");
-  check("--port", options.port, 0, kMostPort);
-  check("--width", options.width, 2, kLargestSide);
-  check("--height", options.height, 2, kLargestSide);
-  if (options.threads) check("--threads", *options.threads, 1, kMostThreads);
+  CheckRange("--port", options.port, 0, kMostPort);
+  CheckRange("--width", options.width, 1, kLargestSide);
+  CheckRange("--height", options.height, 1, kLargestSide);
+  if (options.threads) CheckRange("--threads", *options.threads, 1, kMostThreads);
 }
 
 int Serve(ClassDesc2& classDesc, const ServeCommandOptions& options, LabSession& session) {
@@ -84,6 +77,12 @@ int Serve(ClassDesc2& classDesc, const ServeCommandOptions& options, LabSession&
       std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostThreads));
   LabHandler handler(classDesc, session, {options.width, options.height, threads});
   httplib::Server server;
+  // The library's default also sets SO_REUSEPORT, with which a second server would share the
+  // port and take some of this one's requests; a port in use must fail to bind instead.
+  server.set_socket_options([](socket_t socket) {
+    const int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+  });
   server.set_payload_max_length(kLargestRequestBody);
   server.set_read_timeout(5);
   auto answer = [&handler](const httplib::Request& request, httplib::Response& response) {
@@ -120,14 +119,7 @@ int RunServeCommand(ClassDesc2& classDesc, const ServeCommandOptions& options) {
     LabSession session(classDesc, std::move(scene), text,
                        options.scene.value_or("the default scene"), folder);
     return Serve(classDesc, options, session);
-  } catch (const SceneError& error) {
-    std::cerr << "areashadows: " << error.what() << std::endl;
-    return kUsageError;
-  } catch (const UsageError& error) {
-    std::cerr << "areashadows: " << error.what() << std::endl;
-    return kUsageError;
-  } catch (const std::exception& error) {
-    std::cerr << "areashadows: " << error.what() << std::endl;
-    return kModuleFailure;
+  } catch (...) {
+    return ReportFailure(kModuleFailure);
   }
 }

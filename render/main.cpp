@@ -9,6 +9,7 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,16 @@ Exit status: 0 when done; 2 for bad input (an option, the scene or an OBJ file),
 written; 1 when the render or a file cannot be made.
 )";
 
+// The image's size and the render threads.
+void AddImageOptions(CLI::App& command, int& width, int& height, std::optional<int>& threads) {
+  const std::string sides = ", 1 to " + std::to_string(kLargestSide);
+  command.add_option("--width", width, "Image width, pixels" + sides)->capture_default_str();
+  command.add_option("--height", height, "Image height, pixels" + sides)->capture_default_str();
+  command.add_option(
+      "--threads", threads,
+      "Render threads, 1 to " + std::to_string(kMostThreads) + "; default: one per core");
+}
+
 // The render sub-command's options, parsed into options.
 CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
                            const std::string& footer) {
@@ -63,14 +74,7 @@ CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
       ->capture_default_str();
   command->add_option("--stats-json", options.statsJson, "Also write the closing figures as JSON")
       ->type_name("FILE");
-  const std::string sides = ", 1 to " + std::to_string(kLargestSide);
-  command->add_option("--width", options.width, "Image width, pixels" + sides)
-      ->capture_default_str();
-  command->add_option("--height", options.height, "Image height, pixels" + sides)
-      ->capture_default_str();
-  command->add_option(
-      "--threads", options.threads,
-      "Render threads, 1 to " + std::to_string(kMostThreads) + "; default: one per core");
+  AddImageOptions(*command, options.width, options.height, options.threads);
   command
       ->add_option("--seed", options.seed,
                    "Seed of the shadows' jitter: the same seed, the same image on any threads")
@@ -109,14 +113,7 @@ CLI::App* AddServeCommand(CLI::App& app, ServeCommandOptions& options) {
                    "Address to serve on; other than the loopback address, anyone who can reach "
                    "it can use the lab")
       ->capture_default_str();
-  const std::string sides = ", 2 to " + std::to_string(kLargestSide);
-  command->add_option("--width", options.width, "Image width, pixels" + sides)
-      ->capture_default_str();
-  command->add_option("--height", options.height, "Image height, pixels" + sides)
-      ->capture_default_str();
-  command->add_option(
-      "--threads", options.threads,
-      "Render threads, 1 to " + std::to_string(kMostThreads) + "; default: one per core");
+  AddImageOptions(*command, options.width, options.height, options.threads);
   return command;
 }
 

@@ -39,13 +39,6 @@ constexpr int kLargestExposure = 64;
 // Exit status when a file cannot be written or the module or Embree fails.
 constexpr int kRunFailure = 1;
 
-void CheckRange(const char* option, int value, int lowest, int highest) {
-  if (value < lowest || value > highest) {
-    throw UsageError(std::string(option) + ": " + std::to_string(value) + " is outside the range " +
-                     std::to_string(lowest) + ".." + std::to_string(highest));
-  }
-}
-
 // An output file needs a name and an existing folder; where it exists, it must be a regular file.
 void CheckOutput(const char* option, const std::optional<std::string>& path) {
   if (!path) return;
@@ -245,6 +238,28 @@ void RenderOneImage(ClassDesc2& classDesc, const EmbreeDevice& device, const Sce
 
 }  // namespace
 
+void CheckRange(const char* option, int value, int lowest, int highest) {
+  if (value < lowest || value > highest) {
+    throw UsageError(std::string(option) + ": " + std::to_string(value) + " is outside the range " +
+                     std::to_string(lowest) + ".." + std::to_string(highest));
+  }
+}
+
+int ReportFailure(int failureStatus) {
+  try {
+    throw;
+  } catch (const SceneError& error) {
+    std::cerr << "areashadows: " << error.what() << std::endl;
+    return kUsageError;
+  } catch (const UsageError& error) {
+    std::cerr << "areashadows: " << error.what() << std::endl;
+    return kUsageError;
+  } catch (const std::exception& error) {
+    std::cerr << "areashadows: " << error.what() << std::endl;
+    return failureStatus;
+  }
+}
+
 RenderResult RenderScene(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
                          const std::string& sceneName, const ShadowOverrides& overrides,
                          const RenderOptions& options) {
@@ -295,14 +310,7 @@ int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& command)
       RenderContactSheet(classDesc, device, scene, sceneName, command, options);
     }
     return 0;
-  } catch (const SceneError& error) {
-    std::cerr << "areashadows: " << error.what() << std::endl;
-    return kUsageError;
-  } catch (const UsageError& error) {
-    std::cerr << "areashadows: " << error.what() << std::endl;
-    return kUsageError;
-  } catch (const std::exception& error) {
-    std::cerr << "areashadows: " << error.what() << std::endl;
-    return kRunFailure;
+  } catch (...) {
+    return ReportFailure(kRunFailure);
   }
 }

@@ -40,6 +40,13 @@ inline constexpr int kMostThreads = 1024;
 // run, status 1.
 int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& options);
 
+// Throws UsageError, naming the option and the range, for a value outside lowest..highest.
+void CheckRange(const char* option, int value, int lowest, int highest);
+
+// In a catch handler: the exception caught as one line on stderr, and the exit status for it,
+// kUsageError for a SceneError or UsageError and failureStatus for any other std::exception.
+int ReportFailure(int failureStatus);
+
 struct RenderResult {
   RenderedImage image;
   RenderStats stats;

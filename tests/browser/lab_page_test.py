@@ -167,5 +167,17 @@ class LabRequestTest(unittest.TestCase):
             self.assertEqual(status, 0, err)
 
 
+    def test_a_port_in_use_is_refused(self):
+        server = LabServer(PROGRAM, *SIZE)
+        try:
+            port = server.url.rstrip("/").rsplit(":", 1)[1]
+            second = subprocess.run([PROGRAM, "serve", "--port", port], capture_output=True,
+                                    text=True, timeout=30)
+            self.assertEqual(second.returncode, 1)
+            self.assertIn("cannot serve on 127.0.0.1 port " + port, second.stderr)
+        finally:
+            server.stop()
+
+
 if __name__ == "__main__":
     unittest.main()
