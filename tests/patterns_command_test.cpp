@@ -128,7 +128,8 @@ TEST(PatternsCommandTest, SvgDrawsBothPassesInBothViews) {
        {Case{"rectangle", "<rect", 4}, Case{"rectangle", "<line", 1}, Case{"disc", "<ellipse", 1},
         Case{"disc", "<line", 1}, Case{"sphere", "<ellipse", 2}, Case{"box", "<rect", 5}}) {
     SCOPED_TRACE(c.mode);
-    const std::string svgPath = testing::TempDir() + "patterns_" + c.mode + ".svg";
+    const std::string svgPath =
+        testing::TempDir() + "patterns_" + std::to_string(getpid()) + "_" + c.mode + ".svg";
     const ProgramRun run =
         RunAreashadows(std::string("patterns --mode ") + c.mode + " --svg " + svgPath);
     ASSERT_EQ(run.status, 0) << run.err;
