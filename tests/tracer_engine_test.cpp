@@ -188,6 +188,47 @@ TEST_F(TracerEngineTest, TheCoplanarSkipPassesTheShadedFacesNeighbourOnly) {
   }
 }
 
+// A pane whose plane passes 5e-5 above the shaded point (within the plane tolerance), its normal
+// at the cosine c to the shaded face's, crossed by a grazing ray on its way to the point: the
+// coplanar skip passes it exactly when c is above the limit, for limits large and small, and for
+// normals along an axis and across them.
+TEST_F(TracerEngineTest, TheCoplanarSkipWeighsEachCosineAgainstTheLimit) {
+  TracerItem shadedFloor;
+  shadedFloor.AddLevelSquare(0, 100, 0, 1, true);  // the shaded face's normal is +y
+  AddItem(shadedFloor);
+  sc.instanceIndex = 0;
+  sc.faceIndex = 0;
+  const Point3 point(0, 0, 0);
+  const float offset = 5e-5f;
+  for (const float limit : {0.9f, 0.5f, 0.01f, 1e-3f, 5e-4f, 0.0f}) {
+    for (const float factor : {-0.5f, 0.3f, 0.6f, 0.98f, 1.02f, 1.5f}) {
+      const float c = limit == 0.0f ? 0.1f * factor : limit * factor;
+      if (c > 1.0f) continue;
+      for (const bool acrossAxes : {false, true}) {
+        const double s = std::sqrt(1.0 - double(c) * c);
+        // The normal n and the pane's in-plane directions t and w, with t x w = n its front.
+        const Point3 n = acrossAxes
+                             ? Point3(float(s / std::sqrt(2.0)), c, float(s / std::sqrt(2.0)))
+                             : Point3(float(s), c, 0);
+        const Point3 t = Normalize(acrossAxes ? Point3(-1, 0, 1) : Point3(0, 0, 1));
+        const Point3 w = Normalize(Cross3(n, t));
+        const Point3 crossing = point + n * offset + t * 5.0f;
+        TracerItem pane;
+        pane.AddTriangle(crossing - t * 2.0f - w * 2.0f, crossing + t * 2.0f - w * 2.0f,
+                         crossing + w * 2.0f);
+        globals.items = {&shadedFloor, &pane};
+        Update();
+        const ShadowShot shot{.light = point + n * (2 * offset) + t * 10.0f,
+                              .point = point,
+                              .skipCoplanar = 1,
+                              .coplanarLimit = limit};
+        EXPECT_EQ(ShootOpaque(*engine, sc, shot), c > limit ? 0 : 1)
+            << "limit " << limit << " cosine " << c << (acrossAxes ? " across the axes" : "");
+      }
+    }
+  }
+}
+
 TEST_F(TracerEngineTest, FilteredRaysMultiplyEachTintedPaneOnceAndStopAtAnOpaqueWall) {
   TracerItem cyan, yellow, wall;
   cyan.AddLevelSquare(6, 0, 0, 1, true, 2);

@@ -11,26 +11,41 @@ std::uint32_t NewSceneId() {
   return id;
 }
 
+// The exact test normalises ng, a square root and a division, which most faces that a shadow ray
+// meets never need: those whose normal leans away from the shaded face's are passed over first.
 bool BlockingRules::IsCoplanar(std::uint32_t item, std::uint32_t face, const Point3& ng) {
-  if (!shadedPlaneSought) FindShadedPlane();
+  if (!shadedNormalSought) FindShadedNormal();
+  if (!shadedPlaneFound || LeansAway(ng)) return false;
+  if (!shadedPointSought) FindShadedPoint();
   const float length = Length(ng);
-  if (!shadedPlaneFound || !(length > 0.0f)) return false;
+  if (!(length > 0.0f)) return false;
   const Point3 normal = ng * (1.0f / length);
   if (!(Dot3(normal, shadedNormal) > coplanarLimit)) return false;
   const Point3 corner = items.Item(item)->Corner(face, 0);
   return std::fabs(Dot3(normal, shadedPoint - corner)) <= planeTolerance;
 }
 
-void BlockingRules::FindShadedPlane() {
-  shadedPlaneSought = true;
+// The largest coordinate of ng is at most its length, so ng . n <= limit / 2 * largest means a
+// cosine of at most half the limit. Rounding moves the exact test's cosine by a few units in the
+// last place, which half of any limit from kLeansAwayLeast up outweighs many times over; below
+// that every face takes the exact test.
+void BlockingRules::FindShadedNormal() {
+  constexpr float kLeansAwayLeast = 1e-3f;
+  shadedNormalSought = true;
   const ShadedFaceRecord record = ShadedFace();
   if (record.found == 0) return;
   shadedNormal = Point3(record.normal[0], record.normal[1], record.normal[2]);
+  shadedPlaneFound = true;
+  leansAwayTest = coplanarLimit >= kLeansAwayLeast;
+  leansAwayScale = 0.5f * coplanarLimit;
+}
+
+void BlockingRules::FindShadedPoint() {
+  shadedPointSought = true;
   shadedPoint = sc->ShadedPoint();
   const float extent = std::max(
       {1.0f, std::fabs(shadedPoint.x), std::fabs(shadedPoint.y), std::fabs(shadedPoint.z)});
   planeTolerance = kCoplanarTolerance * extent;
-  shadedPlaneFound = true;
 }
 
 ShadedFaceRecord BlockingRules::ShadedFace() const {

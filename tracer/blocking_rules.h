@@ -10,6 +10,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/isect_packet.h"
@@ -103,7 +104,13 @@ class BlockingRules {
 
  private:
   bool IsCoplanar(std::uint32_t item, std::uint32_t face, const Point3& ng);
-  void FindShadedPlane();
+  // Whether ng leans so far from the shaded face's normal that the exact test must fail.
+  bool LeansAway(const Point3& ng) const {
+    const float largest = std::max({std::fabs(ng.x), std::fabs(ng.y), std::fabs(ng.z)});
+    return leansAwayTest && Dot3(ng, shadedNormal) <= leansAwayScale * largest;
+  }
+  void FindShadedNormal();
+  void FindShadedPoint();
   // The shaded face's record in the packet, found now unless the packet holds it already.
   ShadedFaceRecord ShadedFace() const;
 
@@ -116,9 +123,13 @@ class BlockingRules {
   bool skipCoplanar;
   float coplanarLimit;
   Point3 direction;
-  // The shaded face's plane, found at the first face that the coplanar rule weighs.
-  bool shadedPlaneSought = false;
+  // The shaded face's normal, found at the first face that the coplanar rule weighs, and its
+  // point, found at the first face that does not lean away from the normal.
+  bool shadedNormalSought = false;
   bool shadedPlaneFound = false;
+  bool shadedPointSought = false;
+  bool leansAwayTest = false;
+  float leansAwayScale = 0.0f;
   Point3 shadedNormal{0, 0, 0};  // unit
   Point3 shadedPoint{0, 0, 0};
   float planeTolerance = 0.0f;
