@@ -155,10 +155,18 @@ void AreaRayBatch::Build(const AreaRaySetup& setup, const AreaPass& pass, int fi
   int drawn[3 * kAreaRayBatchSize];
   if (pass.jittered) CrtRandDraws(drawn, 3 * count);
 
-  // Four rays at a time, their samples read straight from the pattern's arrays (Point3 is three
-  // floats with no padding), the last group's from a copy.
+  // The rays are built in steps, each over all of the batch's groups of four, so that the square
+  // roots and divisions of different groups overlap instead of each group waiting on its own.
+  constexpr int kGroups = kAreaRayBatchSize / 4;
+  Lanes3 origin[kGroups], target[kGroups], direction[kGroups];
+  const int groups = (count + 3) / 4;
+
+  // 1. Sample points, origins, receiving points and the unnormalised directions, their samples
+  // read straight from the pattern's arrays (Point3 is three floats with no padding), the last
+  // group's from a copy.
   PartialGroup partial;
-  for (int k = 0; k < count; k += 4) {
+  for (int group = 0; group < groups; ++group) {
+    const int k = 4 * group;
     const int index = first + k;
     const float* points = &pass.points[index].x;
     const float* u = pass.spreadU + index;
@@ -195,7 +203,7 @@ void AreaRayBatch::Build(const AreaRaySetup& setup, const AreaPass& pass, int fi
     } else {
       sample = {_mm_add_ps(p.x, jitter.x), _mm_add_ps(p.y, jitter.y), _mm_add_ps(p.z, jitter.z)};
     }
-    const Lanes3 origin = TransformPoint(sample, setup.lightToCam);
+    origin[group] = TransformPoint(sample, setup.lightToCam);
     const __m128 lu = _mm_loadu_ps(u);
     const __m128 lv = _mm_loadu_ps(v);
     // R = (P + A * u) + B * v.
@@ -203,18 +211,28 @@ void AreaRayBatch::Build(const AreaRaySetup& setup, const AreaPass& pass, int fi
       return _mm_add_ps(_mm_add_ps(setup.point[axis], _mm_mul_ps(setup.directionU[axis], lu)),
                         _mm_mul_ps(setup.directionV[axis], lv));
     };
-    const Lanes3 target = {spread(0), spread(1), spread(2)};
-    Lanes3 direction;
-    if (setup.parallel) {
-      direction = Normalize(Subtract(target, origin));
-    } else {
-      const Lanes3 lightSpaceDirection =
-          Normalize(Subtract(TransformPoint(target, setup.camToLight), sample));
-      direction = Normalize(TransformVector(lightSpaceDirection, setup.lightToCam));
-    }
-    const __m128 l = Length(Subtract(origin, target));
+    target[group] = {spread(0), spread(1), spread(2)};
+    // A parallel light's direction is found in camera space, any other light's in light space.
+    direction[group] = setup.parallel
+                           ? Subtract(target[group], origin[group])
+                           : Subtract(TransformPoint(target[group], setup.camToLight), sample);
+  }
+
+  // 2. The directions normalised; a light-space one is then taken to camera space and
+  // normalised again.
+  for (int group = 0; group < groups; ++group)
+    direction[group] = Normalize(direction[group]);
+  if (!setup.parallel) {
+    for (int group = 0; group < groups; ++group)
+      direction[group] = Normalize(TransformVector(direction[group], setup.lightToCam));
+  }
+
+  // 3. The segments' lengths, and the rays stored.
+  for (int group = 0; group < groups; ++group) {
+    const int k = 4 * group;
+    const __m128 l = Length(Subtract(origin[group], target[group]));
     _mm_store_ps(length + k, l);
     _mm_store_ps(limit + k, _mm_sub_ps(l, setup.rayBias));
-    StoreRays(origin, direction, rays + k);
+    StoreRays(origin[group], direction[group], rays + k);
   }
 }
