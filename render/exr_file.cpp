@@ -37,7 +37,7 @@ Imf::Slice FloatSlice(const float* base, std::size_t stride, int width) {
                     stride * static_cast<std::size_t>(width));
 }
 
-void WriteExr(std::FILE* file, int width, int height, const std::vector<Color>& colour,
+void WriteExr(std::FILE* file, int width, int height, std::span<const Color> colour,
               const std::vector<FloatChannel>& channels) {
   Imf::Header header(width, height);
   Imf::FrameBuffer frame;
@@ -60,9 +60,9 @@ void WriteExr(std::FILE* file, int width, int height, const std::vector<Color>& 
 
 }  // namespace
 
-OutputFile ExrFile(const std::string& path, int width, int height, const std::vector<Color>& colour,
+OutputFile ExrFile(const std::string& path, int width, int height, std::span<const Color> colour,
                    std::vector<FloatChannel> channels) {
-  return {path, [width, height, &colour, channels = std::move(channels)](std::FILE* file) {
+  return {path, [width, height, colour, channels = std::move(channels)](std::FILE* file) {
             try {
               WriteExr(file, width, height, colour, channels);
               return std::string();

@@ -16,5 +16,5 @@ struct FloatChannel {
 
 // The image as an OpenEXR file of 32-bit float channels: R, G and B from colour unless it is
 // empty, then the named channels. Colours and channels must outlive the output.
-OutputFile ExrFile(const std::string& path, int width, int height, const std::vector<Color>& colour,
+OutputFile ExrFile(const std::string& path, int width, int height, std::span<const Color> colour,
                    std::vector<FloatChannel> channels);

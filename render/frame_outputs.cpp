@@ -113,8 +113,7 @@ std::vector<OutputFile> FrameOutputFiles(const FrameOutputOptions& options,
   if (FormatOf(attenuation) == ImageFormat::exr) {
     files.push_back(
         progress.AfterFrame(attenuation, [attenuation, &lights](const RenderedImage& image) {
-          static const std::vector<Color> noColour;
-          return ExrFile(attenuation, image.width, image.height, noColour,
+          return ExrFile(attenuation, image.width, image.height, {},
                          AttenuationChannels(lights, image));
         }));
   } else if (!attenuation.empty()) {

@@ -1,13 +1,13 @@
 #include "render/image_files.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+
+#include "render/png_strips.h"
 
 namespace {
 
@@ -19,8 +19,9 @@ std::uint8_t SrgbByte(float linear) {
 
 }  // namespace
 
-SrgbImage ToSrgb(int width, int height, const std::vector<Color>& linear) {
-  SrgbImage image{width, height, std::vector<std::uint8_t>(linear.size() * 3)};
+SrgbImage ToSrgb(int width, int height, std::span<const Color> linear) {
+  SrgbImage image{width, height, {}};
+  image.rgb.resize(linear.size() * 3);
   ToSrgb(linear.data(), linear.size(), image.rgb.data());
   return image;
 }
@@ -35,14 +36,9 @@ void ToSrgb(const Color* linear, std::size_t count, std::uint8_t* rgb) {
 
 OutputFile PngFile(const std::string& path, const SrgbImage& image) {
   return {path, [&image](std::FILE* file) -> std::string {
-            png_image png{};
-            png.version = PNG_IMAGE_VERSION;
-            png.width = static_cast<png_uint_32>(image.width);
-            png.height = static_cast<png_uint_32>(image.height);
-            png.format = PNG_FORMAT_RGB;
-            if (png_image_write_to_stdio(&png, file, 0, image.rgb.data(), 0, nullptr) != 0)
-              return "";
-            return png.message;
+            PngStrips png(image.width, image.height, kPngStripRows, image.rgb.data());
+            const char* error = png.WriteAll(file);
+            return error != nullptr ? error : "";
           }};
 }
 
@@ -69,7 +65,7 @@ OutputFile PfmFile(const std::string& path, int width, int height, std::span<con
 }
 
 OutputFile ColourPfmFile(const std::string& path, int width, int height,
-                         const std::vector<Color>& colour) {
+                         std::span<const Color> colour) {
   static_assert(sizeof(Color) == 3 * sizeof(float), "colours are three packed floats");
   return PortableFloatMap(path, "PF", width, height, 3, &colour.data()->r);
 }

@@ -8,16 +8,18 @@
 #include <vector>
 
 #include "host/color.h"
+#include "render/default_init_allocator.h"
 #include "render/output_files.h"
 
-// 8-bit sRGB pixels, three bytes each, row by row from the top.
+// 8-bit sRGB pixels, three bytes each, row by row from the top; made unwritten, like a frame's
+// buffers, for whoever fills them.
 struct SrgbImage {
   int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
+  std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>> rgb;
 };
 
 // Linear colours, clamped to 0..1, in sRGB's encoding.
-SrgbImage ToSrgb(int width, int height, const std::vector<Color>& linear);
+SrgbImage ToSrgb(int width, int height, std::span<const Color> linear);
 // The same for count colours from linear, three bytes each into rgb.
 void ToSrgb(const Color* linear, std::size_t count, std::uint8_t* rgb);
 
@@ -28,7 +30,7 @@ OutputFile PngFile(const std::string& path, const SrgbImage& image);
 OutputFile PfmFile(const std::string& path, int width, int height, std::span<const float> values);
 // A linear colour image (PF), rows from the top as given. The colours must outlive the output.
 OutputFile ColourPfmFile(const std::string& path, int width, int height,
-                         const std::vector<Color>& colour);
+                         std::span<const Color> colour);
 
 // The image formats that the renderer writes, each named by its file's extension.
 enum class ImageFormat { png, exr, pfm };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "render/camera.h"
+#include "render/default_init_allocator.h"
 #include "render/frame.h"
 #include "render/render_lights.h"
 #include "render/view_scene.h"
@@ -44,12 +45,15 @@ struct RenderStats {
   std::int64_t secondPassPoints = 0;
 };
 
+// A frame's pixels are written once each, by the worker that renders their tile, so their
+// buffers are made unwritten: each worker first touches the pages of its own tiles. Those of
+// tiles left unrendered (a render stopped early) hold no defined value.
 struct RenderedImage {
   int width = 0, height = 0;
-  std::vector<Color> colour;  // linear, row by row from the top
+  std::vector<Color, DefaultInitAllocator<Color>> colour;  // linear, row by row from the top
   // Every light's shadow attenuation at each pixel's first surface, light by light, each a
   // plane of width × height values like colour.
-  std::vector<float> attenuation;
+  std::vector<float, DefaultInitAllocator<float>> attenuation;
 
   std::span<const float> Attenuation(std::size_t light) const {
     return std::span<const float>(attenuation).subspan(light * colour.size(), colour.size());

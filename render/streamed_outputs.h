@@ -1,18 +1,24 @@
-// A render's outputs written while it goes on. Each worker converts the tiles it finishes to
-// sRGB, and the PNG writer, on a thread of its own, compresses every row as soon as all the tiles
-// across it are done; the other outputs (float images, figures) wait for the whole frame.
-// The files are committed together by WriteOutputs as ever, so a render that fails leaves none.
+// A render's outputs written while it goes on. When a PNG is asked for, each worker converts the
+// tiles it finishes to sRGB, and the PNG's strips of rows are compressed as soon as their rows
+// and the row above them are complete: by the PNG writer, on a thread of its own, while it
+// keeps up, and by the worker whose tile completed a strip when the writer is busy, so that the
+// compression never holds the render back and the last strip is all that is left of it when
+// the render ends. The writer writes the strips in order as they come. The other outputs (float
+// images, figures) wait for the whole frame. The files are committed together by WriteOutputs as
+// ever, so a render that fails leaves none.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "render/image_files.h"
 #include "render/output_files.h"
+#include "render/png_strips.h"
 #include "render/renderer.h"
 
 class RenderInProgress {
@@ -29,25 +35,40 @@ class RenderInProgress {
   // The render will not finish: every wait answers at once, and the outputs fail.
   void Abandon();
 
-  // The picture as a PNG file, compressed row by row as the rows are finished, and complete once
-  // the frame is.
+  // The picture as a PNG file, complete once the frame is. Asked for before the first tile is
+  // done, or the picture is not kept.
   OutputFile PngFile(const std::string& path);
   // The output that make gives for the finished frame, written once the frame is there.
   OutputFile AfterFrame(const std::string& path,
                         std::function<OutputFile(const RenderedImage&)> make);
 
  private:
-  // Row y's sRGB bytes once every tile across it is done; null when the render is abandoned.
-  const std::uint8_t* WaitForRow(int y);
+  // Strip s compressed, here if nobody else has taken it on; false when the render is abandoned
+  // or the strip could not be compressed.
+  bool WaitForStrip(int strip);
+  // Whether strip s may be taken on now; the mutex is held.
+  bool Claimable(int strip) const;
+  // Compresses strip s, already claimed, with the mutex released.
+  void CompressStrip(std::unique_lock<std::mutex>& lock, int strip);
+  // The PNG's file from its strips as they are compressed.
+  std::string WritePng(std::FILE* file);
   // The finished frame; null when the render is abandoned.
   const RenderedImage* WaitForFrame();
 
+  enum class StripState : std::uint8_t { unclaimed, claimed, compressed, failed };
+
   SrgbImage picture;
+  std::optional<PngStrips> strips;  // once the PNG is asked for
   float exposureScale;
   std::mutex mutex;  // guards everything below
   std::condition_variable changed;
   std::vector<int> pixelsLeft;  // of each row
   int finishedRows = 0;         // rows 0 .. finishedRows - 1 are complete
+  std::vector<StripState> stripStates;
+  int firstUnclaimed = 0;  // every strip before it is claimed
+  // The strip that the writer waits for while nobody compresses it, else -1: it is left to the
+  // writer.
+  int writerWaitsFor = -1;
   const RenderedImage* frame = nullptr;
   bool abandoned = false;
 };

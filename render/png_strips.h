@@ -1,0 +1,51 @@
+// An 8-bit RGB PNG whose rows are compressed in strips, each strip on its own and on any thread,
+// so that a picture's compression can be shared out among threads or done while its later rows
+// are still being made.
+//
+// Each strip's rows are filtered as libpng filters them by default (per row, the filter with the
+// least sum of absolute differences) and deflated into a raw stream that, but for the last
+// strip's, ends with a sync flush on a byte boundary: one after another the strips' streams form
+// one deflate stream, and its Adler-32 is combined from theirs. Each strip is one IDAT chunk.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+// The rows of a strip in the renderer's pictures: few enough that the last strip of a render
+// is compressed in a moment, enough that the strips' separate starts cost the file next to
+// nothing (under 1 % at 1920 pixels across).
+inline constexpr int kPngStripRows = 32;
+
+class PngStrips {
+ public:
+  // rgb is the picture's bytes, three to a pixel, row by row from the top.
+  PngStrips(int width, int height, int stripRows, const std::uint8_t* rgb);
+
+  int StripCount() const { return static_cast<int>(strips.size()); }
+  // Rows first .. end - 1 of the picture make strip s.
+  int FirstRow(int strip) const { return strip * stripRows; }
+  int EndRow(int strip) const;
+
+  // Compresses strip s, whose rows and the row above them must be final. Distinct strips may be
+  // compressed at once on different threads. False when memory ran out.
+  bool Compress(int strip);
+
+  // The file up to its first IDAT chunk, strip s's chunk once it is compressed, and the end.
+  bool WriteStart(std::FILE* file) const;
+  bool WriteStrip(std::FILE* file, int strip) const;
+  bool WriteEnd(std::FILE* file) const;
+  // The whole file, every strip compressed here in turn; null, or what went wrong.
+  const char* WriteAll(std::FILE* file);
+
+ private:
+  struct Strip {
+    std::vector<std::uint8_t> deflated;
+    std::uint32_t adler = 0;  // of the strip's filtered rows
+    std::size_t filteredBytes = 0;
+  };
+
+  int width, height, stripRows;
+  const std::uint8_t* rgb;
+  std::vector<Strip> strips;
+};
