@@ -5,9 +5,11 @@
 #include <ImfHeader.h>
 #include <ImfIO.h>
 #include <ImfOutputFile.h>
+#include <ImfThreading.h>
 
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -37,8 +39,17 @@ Imf::Slice FloatSlice(const float* base, std::size_t stride, int width) {
                     stride * static_cast<std::size_t>(width));
 }
 
+// OpenEXR compresses on one pool of threads for the whole process, which the first file that
+// asks for more than its own thread sizes; the file's writing thread waits for the pool's.
+int CompressionThreads(int threads) {
+  if (threads <= 1) return 0;
+  static std::once_flag sized;
+  std::call_once(sized, [threads] { Imf::setGlobalThreadCount(threads); });
+  return threads;
+}
+
 void WriteExr(std::FILE* file, int width, int height, std::span<const Color> colour,
-              const std::vector<FloatChannel>& channels) {
+              const std::vector<FloatChannel>& channels, int threads) {
   Imf::Header header(width, height);
   Imf::FrameBuffer frame;
   const auto add = [&](const std::string& name, const Imf::Slice& slice) {
@@ -53,7 +64,7 @@ void WriteExr(std::FILE* file, int width, int height, std::span<const Color> col
   for (const FloatChannel& channel : channels)
     add(channel.name, FloatSlice(channel.values.data(), sizeof(float), width));
   StdioStream stream(file);
-  Imf::OutputFile exr(stream, header);
+  Imf::OutputFile exr(stream, header, CompressionThreads(threads));
   exr.setFrameBuffer(frame);
   exr.writePixels(height);
 }
@@ -61,10 +72,10 @@ void WriteExr(std::FILE* file, int width, int height, std::span<const Color> col
 }  // namespace
 
 OutputFile ExrFile(const std::string& path, int width, int height, std::span<const Color> colour,
-                   std::vector<FloatChannel> channels) {
-  return {path, [width, height, colour, channels = std::move(channels)](std::FILE* file) {
+                   std::vector<FloatChannel> channels, int threads) {
+  return {path, [width, height, colour, channels = std::move(channels), threads](std::FILE* file) {
             try {
-              WriteExr(file, width, height, colour, channels);
+              WriteExr(file, width, height, colour, channels, threads);
               return std::string();
             } catch (const std::exception& error) {
               return std::string(error.what());

@@ -15,6 +15,7 @@ struct FloatChannel {
 };
 
 // The image as an OpenEXR file of 32-bit float channels: R, G and B from colour unless it is
-// empty, then the named channels. Colours and channels must outlive the output.
+// empty, then the named channels, its blocks of lines compressed on `threads` threads. Colours
+// and channels must outlive the output.
 OutputFile ExrFile(const std::string& path, int width, int height, std::span<const Color> colour,
-                   std::vector<FloatChannel> channels);
+                   std::vector<FloatChannel> channels, int threads);

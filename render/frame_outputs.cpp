@@ -98,10 +98,11 @@ std::vector<OutputFile> FrameOutputFiles(const FrameOutputOptions& options,
       files.push_back(progress.PngFile(out));
       break;
     case ImageFormat::exr:
-      files.push_back(progress.AfterFrame(out, [out, &lights](const RenderedImage& image) {
-        return ExrFile(out, image.width, image.height, image.colour,
-                       AttenuationChannels(lights, image));
-      }));
+      files.push_back(
+          progress.AfterFrame(out, [out, &lights, &options](const RenderedImage& image) {
+            return ExrFile(out, image.width, image.height, image.colour,
+                           AttenuationChannels(lights, image), options.threads);
+          }));
       break;
     case ImageFormat::pfm:
       files.push_back(progress.AfterFrame(out, [out](const RenderedImage& image) {
@@ -111,10 +112,10 @@ std::vector<OutputFile> FrameOutputFiles(const FrameOutputOptions& options,
   }
   const std::string& attenuation = options.attenuation;
   if (FormatOf(attenuation) == ImageFormat::exr) {
-    files.push_back(
-        progress.AfterFrame(attenuation, [attenuation, &lights](const RenderedImage& image) {
+    files.push_back(progress.AfterFrame(
+        attenuation, [attenuation, &lights, &options](const RenderedImage& image) {
           return ExrFile(attenuation, image.width, image.height, {},
-                         AttenuationChannels(lights, image));
+                         AttenuationChannels(lights, image), options.threads);
         }));
   } else if (!attenuation.empty()) {
     for (std::size_t i = 0; i < lights.size(); ++i) {

@@ -18,6 +18,7 @@ struct FrameOutputOptions {
   std::string out;          // the picture; its extension gives the format
   std::string attenuation;  // empty: none; .pfm: one file per light; .exr: one channel per light
   std::string statsJson;    // empty: none
+  int threads = 1;          // that may compress an OpenEXR file
 };
 
 // 2^exposure, as the factor of linear colours.

@@ -210,7 +210,7 @@ void RenderOneImage(ClassDesc2& classDesc, const EmbreeDevice& device, const Sce
   // The outputs are written on a thread of their own while the render goes on.
   RenderInProgress progress(options.width, options.height, ExposureScale(command.exposure));
   const FrameOutputOptions outputOptions{command.out, command.attenuation.value_or(""),
-                                         command.statsJson.value_or("")};
+                                         command.statsJson.value_or(""), options.threads};
   std::string stats;
   const std::vector<OutputFile> outputs =
       FrameOutputFiles(outputOptions, scene.lights, progress, stats);
