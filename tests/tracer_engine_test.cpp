@@ -309,6 +309,31 @@ TEST_F(TracerEngineTest, ANewFramesGlobalsReplaceTheScene) {
       << "every scene is released";
 }
 
+// The engine keeps a query's scene in its packet; a packet kept beyond its query must still be
+// answered by the scene of the globals, update and engine of each ray, never a released one.
+TEST_F(TracerEngineTest, APacketKeptBeyondItsQueryFollowsTheGlobalsUpdatesAndEnginesOfItsRays) {
+  TracerItem quad;
+  quad.AddLevelSquare(5, 0, 0, 1, true);
+  AddItem(quad);
+  TracerGlobals empty;
+  VantorEngine* other = NewRayEngine();
+  IntersectionInfo info;
+  ISectPacket packet = ShotPacket({.light = {0, 10, 0}, .point = {0.3f, 0, 0.1f}}, sc, info);
+  const engineShadowRay ray{packet.rayOrigin, packet.rayDirection};
+  EXPECT_EQ(engine->TraceShadowRay(ray, sc, packet, 1), 1);
+  sc.renderGlobals = &empty;
+  EXPECT_EQ(engine->TraceShadowRay(ray, sc, packet, 1), 0) << "other globals";
+  sc.renderGlobals = &globals;
+  EXPECT_EQ(engine->TraceShadowRay(ray, sc, packet, 1), 1) << "the first globals again";
+  exclusions.AddNode(&quad.node);
+  Update();
+  EXPECT_EQ(engine->TraceShadowRay(ray, sc, packet, 1), 0) << "after an update";
+  EXPECT_EQ(other->TraceShadowRay(ray, sc, packet, 1), 1) << "another engine";
+  Color filter(1, 1, 1);
+  EXPECT_EQ(engine->TraceShadowRayFiltered(ray, filter, sc, packet, 1), 0) << "back again";
+  other->DeleteThis();
+}
+
 TEST_F(TracerEngineTest, QueriesAreEnabledBeforeAnySceneAndWithoutGlobalsMeetNothing) {
   EXPECT_EQ(engine->ShadowQueryEnabled(), 1);
   sc.renderGlobals = nullptr;
