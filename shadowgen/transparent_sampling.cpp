@@ -1,6 +1,8 @@
 // Transparent area sampling: the rays of the opaque sampling, traced through transparent
 // surfaces. The answer is the mean grey level of the light that gets through, and the query's
 // colour takes its hue.
+#include <emmintrin.h>
+
 #include <cmath>
 #include <limits>
 
@@ -11,37 +13,51 @@ namespace {
 
 constexpr Color kWhite(1.0f, 1.0f, 1.0f);
 
-// The per-channel range of the first pass's colours. Rounded subtraction is monotonic, so the
-// largest difference of any two colours in a channel is that channel's maximum minus minimum.
-struct ColorRange {
-  Color low{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
-            std::numeric_limits<float>::infinity()};
-  Color high{-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-             -std::numeric_limits<float>::infinity()};
+// A colour in the first three lanes of an SSE register, the fourth lane 0. The lanes are added,
+// compared and subtracted one by one with the rounding of the scalar operations, so that the
+// sums and the range have the bits of three channels summed and compared in sample order.
+//
+// The channels are read one by one, as they were stored: one wider load of separate stores would
+// wait for them to reach the cache.
+__m128 Lanes(const Color& c) {
+  return _mm_setr_ps(c.r, c.g, c.b, 0.0f);
+}
 
-  void Add(const Color& c) {
-    Widen(c.r, low.r, high.r);
-    Widen(c.g, low.g, high.g);
-    Widen(c.b, low.b, high.b);
-  }
-  // Whether two of the colours differ in some channel by more than that channel's threshold.
-  bool Exceeds(const Color& threshold) const {
-    return high.r - low.r > threshold.r || high.g - low.g > threshold.g ||
-           high.b - low.b > threshold.b;
-  }
+Color Channels(__m128 lanes) {
+  alignas(16) float out[4];
+  _mm_store_ps(out, lanes);
+  return Color(out[0], out[1], out[2]);
+}
 
- private:
-  static void Widen(float value, float& lowest, float& highest) {
-    if (value < lowest) lowest = value;
-    if (value > highest) highest = value;
+// The running sums of the traced colours.
+struct ColorSums {
+  __m128 sums = _mm_setzero_ps();
+
+  void Add(__m128 c) { sums = _mm_add_ps(sums, c); }
+  // The mean over count colours: the sums times 1 / count.
+  Color Mean(int count) const {
+    return Channels(_mm_mul_ps(sums, _mm_set1_ps(1.0f / static_cast<float>(count))));
   }
 };
 
-void Accumulate(Color& sums, const Color& c) {
-  sums.r += c.r;
-  sums.g += c.g;
-  sums.b += c.b;
-}
+// The per-channel range of the first pass's colours. Rounded subtraction is monotonic, so the
+// largest difference of any two colours in a channel is that channel's maximum minus minimum.
+struct ColorRange {
+  __m128 low = _mm_set1_ps(std::numeric_limits<float>::infinity());
+  __m128 high = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+
+  // min and max take the colour only when it compares below (above) the bound, so that a channel
+  // that is not a number leaves its bounds as they were.
+  void Add(__m128 c) {
+    low = _mm_min_ps(c, low);
+    high = _mm_max_ps(c, high);
+  }
+  // Whether two of the colours differ in some channel by more than that channel's threshold.
+  bool Exceeds(const Color& threshold) const {
+    const __m128 limit = Lanes(threshold);
+    return (_mm_movemask_ps(_mm_cmpgt_ps(_mm_sub_ps(high, low), limit)) & 0x7) != 0;
+  }
+};
 
 // The grey level of the mean filter colour; colour takes its hue, so that the grey level times
 // the new colour is the mean filter applied to the old one. A grey level of 0, or not a number,
@@ -73,20 +89,21 @@ float VantorShadowGen::SampleTransparentArea(ShadeContext& sc, ISectPacket& pack
   }
 
   // 1. First pass: a ray that meets nothing counts as white.
-  Color sums(0.0f, 0.0f, 0.0f);
+  const __m128 white = Lanes(kWhite);
+  ColorSums sums;
   ColorRange range;
   int obstructed = 0;
   const AreaRaySetup setup = PrepareAreaRays(*this, receiver);
   ForEachAreaRay(setup, FirstAreaPass(*this), pass1Count, packet,
                  [&](int, const engineShadowRay& ray) {
                    Color trace = kWhite;
+                   __m128 c = white;
                    if (engine.TraceShadowRayFiltered(ray, trace, sc, packet, 1)) {
                      ++obstructed;
-                   } else {
-                     trace = kWhite;
+                     c = Lanes(trace);
                    }
-                   Accumulate(sums, trace);
-                   range.Add(trace);
+                   sums.Add(c);
+                   range.Add(c);
                  });
   if (obstructed == 0) return 1.0f;
 
@@ -95,17 +112,15 @@ float VantorShadowGen::SampleTransparentArea(ShadeContext& sc, ISectPacket& pack
   const bool agreed = obstructed == pass1Count && (pass1Count < 2 || !range.Exceeds(aaThreshold));
   int traced = pass1Count;
   if (!agreed) {
-    ForEachAreaRay(setup, SecondAreaPass(*this), secondPassCount, packet,
-                   [&](int, const engineShadowRay& ray) {
-                     Color trace = colour;
-                     Accumulate(sums, engine.TraceShadowRayFiltered(ray, trace, sc, packet, 1)
-                                          ? trace
-                                          : kWhite);
-                     ++traced;
-                   });
+    ForEachAreaRay(
+        setup, SecondAreaPass(*this), secondPassCount, packet,
+        [&](int, const engineShadowRay& ray) {
+          Color trace = colour;
+          sums.Add(engine.TraceShadowRayFiltered(ray, trace, sc, packet, 1) ? Lanes(trace) : white);
+          ++traced;
+        });
   }
 
   // 3. Mean over the rays actually traced, and its grey level.
-  const float scale = 1.0f / static_cast<float>(traced);
-  return RescaleToGrey(Color(sums.r * scale, sums.g * scale, sums.b * scale), colour);
+  return RescaleToGrey(sums.Mean(traced), colour);
 }
