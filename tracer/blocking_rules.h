@@ -18,6 +18,7 @@
 #include "engine/vantor_engine.h"
 #include "host/point3.h"
 #include "tracer/item_geometry.h"
+#include "tracer/ray_registers.h"
 
 inline float Dot3(const Point3& a, const Point3& b) {
   return a.x * b.x + a.y * b.y + a.z * b.z;
@@ -49,15 +50,15 @@ struct RaySpan {
 
 // The span of the ray; false when it is empty, when the direction has zero length or when a
 // coordinate is not finite, for such a ray meets nothing. x - x is 0 for a finite x and NaN for
-// any other, and a sum with a NaN in it is NaN, so one comparison weighs all six coordinates;
-// the three tests are joined without branches, as every ray takes them.
+// any other, so one unordered comparison of the six coordinates, four and two to a register,
+// weighs them all; the three tests are joined without branches, as every ray takes them.
 inline bool FindRaySpan(const engineShadowRay& ray, const ISectPacket& packet, RaySpan& span) {
   span = {std::max(packet.startDistance, 0.0f), packet.limitDistance};
-  const Point3& o = ray.origin;
+  const RayRegisters r = LoadRayRegisters(ray);
+  const bool finite = _mm_movemask_ps(_mm_cmpunord_ps(_mm_sub_ps(r.first, r.first),
+                                                      _mm_sub_ps(r.last, r.last))) == 0;
   const Point3& d = ray.direction;
-  const float finite =
-      (o.x - o.x) + (o.y - o.y) + (o.z - o.z) + (d.x - d.x) + (d.y - d.y) + (d.z - d.z);
-  return (span.farthest > span.nearest) & (finite == 0.0f) & (Dot3(d, d) != 0.0f);
+  return (span.farthest > span.nearest) & finite & (Dot3(d, d) != 0.0f);
 }
 
 // A number that no other scene of the process has had, never 0.
