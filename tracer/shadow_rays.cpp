@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "tracer/embree_ray.h"
+
 namespace {
 
 // Embree hands the context back to the filter functions, so the per-ray state follows it.
@@ -49,18 +51,7 @@ struct FilteredRay {
 bool MakeRay(const engineShadowRay& ray, const ISectPacket& packet, RTCRay& out) {
   RaySpan span;
   if (!FindRaySpan(ray, packet, span)) return false;
-  out.org_x = ray.origin.x;
-  out.org_y = ray.origin.y;
-  out.org_z = ray.origin.z;
-  out.tnear = span.nearest;
-  out.dir_x = ray.direction.x;
-  out.dir_y = ray.direction.y;
-  out.dir_z = ray.direction.z;
-  out.time = 0.0f;
-  out.tfar = span.farthest;
-  out.mask = ~0u;
-  out.id = 0;
-  out.flags = 0;
+  WriteEmbreeRay(ray, span.nearest, span.farthest, out);
   return true;
 }
 
