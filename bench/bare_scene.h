@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/render_objects.h"
+#include "tracer/embree_ray.h"
 #include "tracer/trace_scene.h"
 
 class BareScene {
@@ -26,11 +27,12 @@ class BareScene {
     rtcReleaseDevice(device);
   }
 
-  // Whether a face meets the ray within [nearest, farthest].
-  bool Occluded(const Point3& origin, const Point3& direction, float nearest,
-                float farthest) const {
-    RTCRay ray{origin.x,    origin.y, origin.z, nearest, direction.x, direction.y,
-               direction.z, 0.0f,     farthest, ~0u,     0,           0};
+  // Whether a face meets the ray within [nearest, farthest]. The ray is written as the engine
+  // writes its own, so that a ratio to bare Embree does not hold the cost of writing it one way
+  // or another.
+  bool Occluded(const engineShadowRay& shadowRay, float nearest, float farthest) const {
+    RTCRay ray;
+    WriteEmbreeRay(shadowRay, nearest, farthest, ray);
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
     rtcOccluded1(scene, &context, &ray);

@@ -221,8 +221,7 @@ class Replayer {
     Prepare(r);
     if (path == Path::bare) {
       const float nearest = std::max(packet.startDistance, 0.0f);
-      return replay.bare.Occluded(r.ray.origin, r.ray.direction, nearest, packet.limitDistance) ? 1
-                                                                                                : 0;
+      return replay.bare.Occluded(r.ray, nearest, packet.limitDistance) ? 1 : 0;
     }
     if (path == Path::engineFiltered && r.filtered)
       return replay.engine->TraceShadowRayFiltered(r.ray, filter, sc, packet, 1);

@@ -34,7 +34,7 @@ constexpr int kRays = 1 << 16;     // traced in turn, over and over
 constexpr float kRayBias = 0.01f;  // rays stop this short of the ground
 
 struct BenchRay {
-  Point3 origin, direction;
+  engineShadowRay ray;
   float segmentLength;
   int face;  // the ground face shaded
   Point3 point;
@@ -100,7 +100,7 @@ struct Bench {
       const Point3 &a = mesh.verts[tri.v[0]], &b = mesh.verts[tri.v[1]], &c = mesh.verts[tri.v[2]];
       const Point3 point = a + (b - a) * u + (c - a) * v;
       const Point3 origin(light(rng), 30, light(rng));
-      rays.push_back({origin, Normalize(point - origin), Length(point - origin), f, point});
+      rays.push_back({{origin, Normalize(point - origin)}, Length(point - origin), f, point});
     }
   }
 };
@@ -127,11 +127,11 @@ struct EngineRays {
     sc.faceIndex = r.face;
     sc.point = r.point;
     packet.faceIndex = r.face;
-    packet.rayOrigin = r.origin;
-    packet.rayDirection = r.direction;
+    packet.rayOrigin = r.ray.origin;
+    packet.rayDirection = r.ray.direction;
     packet.segmentLength = r.segmentLength;
     packet.limitDistance = r.segmentLength - kRayBias;
-    ray = {r.origin, r.direction};
+    ray = r.ray;
     return ray;
   }
 
@@ -142,7 +142,7 @@ struct EngineRays {
 };
 
 bool BareOccluded(const BareScene& bare, const BenchRay& r) {
-  return bare.Occluded(r.origin, r.direction, 0.0f, r.segmentLength - kRayBias);
+  return bare.Occluded(r.ray, 0.0f, r.segmentLength - kRayBias);
 }
 
 void TraceThroughEngine(benchmark::State& state, std::uint8_t twoSided, int skipCoplanar) {
