@@ -48,14 +48,19 @@ void Broadcast(const Point3& p, __m128* out, int axes) {
       _mm_add_ps(_mm_add_ps(_mm_mul_ps(v.x, v.x), _mm_mul_ps(v.y, v.y)), _mm_mul_ps(v.z, v.z)));
 }
 
-// Normalize: a lane of length zero keeps its vector.
+// Normalize: a lane of length zero keeps its vector. Such lanes are rare, so the blend that keeps
+// them is done only for a group that has one.
 [[gnu::always_inline]] inline Lanes3 Normalize(const Lanes3& v) {
   const __m128 length = Length(v);
+  const Lanes3 divided = {_mm_div_ps(v.x, length), _mm_div_ps(v.y, length),
+                          _mm_div_ps(v.z, length)};
   const __m128 zero = _mm_cmpeq_ps(length, _mm_setzero_ps());
-  auto keepOrDivide = [&](__m128 c) {
-    return _mm_or_ps(_mm_and_ps(zero, c), _mm_andnot_ps(zero, _mm_div_ps(c, length)));
+  if (__builtin_expect(_mm_movemask_ps(zero) == 0, 1)) return divided;
+  auto keepOrDivided = [&](__m128 c, __m128 d) {
+    return _mm_or_ps(_mm_and_ps(zero, c), _mm_andnot_ps(zero, d));
   };
-  return {keepOrDivide(v.x), keepOrDivide(v.y), keepOrDivide(v.z)};
+  return {keepOrDivided(v.x, divided.x), keepOrDivided(v.y, divided.y),
+          keepOrDivided(v.z, divided.z)};
 }
 
 // One axis of the jitter from four draws: ((t * scale) * f) * g, t = (draw * k - 0.5) * 2.

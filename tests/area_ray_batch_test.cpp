@@ -197,6 +197,23 @@ class AreaRayBatchTest : public ::testing::Test {
     return query;
   }
 
+  // One query of the generator's area sampling, batched and by the reference, expected to have
+  // the same bits; the batched one is returned.
+  Query ExpectReferenceBits(const std::string& name, const VantorShadowGen& g, bool transparent) {
+    IntersectionInfo info;
+    ISectPacket packet(&info, nullptr, &sc, 0.0f);
+    const Query batched = Ask(name, [&](Color& colour) {
+      return transparent ? g.SampleTransparentArea(sc, packet, colour, g.pass2Count)
+                         : g.SampleOpaqueArea(sc, packet, g.pass2Count);
+    });
+    const Query reference = Ask(name, [&](Color& colour) {
+      return transparent ? ReferenceTransparent(g, sc, packet, colour)
+                         : ReferenceOpaque(g, sc, packet);
+    });
+    ExpectSameBits(batched, reference);
+    return batched;
+  }
+
   TestShadowType type;
   LightRenderDesc desc;
   FakeRenderGlobals globals;
@@ -235,18 +252,8 @@ TEST_F(AreaRayBatchTest, BatchedRaysAndAnswersHaveTheReferenceBits) {
     sc.receiverV = Point3(unit(random), unit(random), unit(random));
 
     const std::string name = "case " + std::to_string(c);
-    IntersectionInfo info;
-    ISectPacket packet(&info, nullptr, &sc, 0.0f);
     const VantorShadowGen& g = *generator;
-    const Query batched = Ask(name, [&](Color& colour) {
-      return transparent ? g.SampleTransparentArea(sc, packet, colour, g.pass2Count)
-                         : g.SampleOpaqueArea(sc, packet, g.pass2Count);
-    });
-    const Query reference = Ask(name, [&](Color& colour) {
-      return transparent ? ReferenceTransparent(g, sc, packet, colour)
-                         : ReferenceOpaque(g, sc, packet);
-    });
-    ExpectSameBits(batched, reference);
+    const Query batched = ExpectReferenceBits(name, g, transparent);
     const bool jittered = jitter > 0.001f;
     EXPECT_TRUE(batched.rand ==
                 PositionAfter(jittered ? 3 * static_cast<int>(batched.rays.size()) : 0))
@@ -258,6 +265,30 @@ TEST_F(AreaRayBatchTest, BatchedRaysAndAnswersHaveTheReferenceBits) {
   // The set reaches the second pass and rays shorter than the bias.
   EXPECT_GT(penumbrae, 100);
   EXPECT_GT(shortRays, 100);
+}
+
+// A shaded point at the light's centre, without jitter or spread: the centre sample's ray has no
+// length and keeps its zero direction beside rays that have one, batched as in the reference.
+TEST_F(AreaRayBatchTest, ARayWithoutLengthKeepsItsZeroDirection) {
+  type.SetMain(kShadowModeParam, RectangleLight);
+  type.SetMain(kJitterAmountParam, 0.0f);
+  type.SetMain(kBlurParam, 0.0f);
+  for (const bool parallel : {false, true}) {
+    for (const bool transparent : {false, true}) {
+      type.SetOptimization(kShadowTransparentParam, transparent ? 1 : 0);
+      TestShadowType::GeneratorPtr generator =
+          type.MakeGenerator(&desc, parallel ? kParallelLightFlag : 0);
+      generator->Update(0, RendContext(), &globals, Matrix3());
+      generator->UpdateForView(Matrix3());
+      sc.point = Point3(0, 0, 0);
+      const std::string name = std::string(parallel ? "parallel" : "point") +
+                               (transparent ? ", transparent" : ", opaque");
+      const Query batched = ExpectReferenceBits(name, *generator, transparent);
+      ASSERT_GT(batched.rays.size(), 1u) << name;
+      EXPECT_EQ(batched.rays[0].ray.direction, Point3(0, 0, 0)) << name;
+      EXPECT_NE(batched.rays[1].ray.direction, Point3(0, 0, 0)) << name;
+    }
+  }
 }
 
 }  // namespace
