@@ -359,6 +359,31 @@ TEST_F(TracerEngineTest, AFailedBuildDisablesQueriesUntilTheNextUpdate) {
   EXPECT_EQ(ShootOpaque(*engine, sc, {.point = {0.3f, 0, 0.1f}}), 1);
 }
 
+// The scene's build, its entry in the shared list and the engine's hold on it each take host
+// memory; whichever of them fails, the light is said to go unshadowed, once.
+TEST_F(TracerEngineTest, EveryFailedAllocationOfTheFramesSceneIsSaidOnce) {
+  TracerItem quad;
+  quad.AddLevelSquare(5, 0, 0, 1, true);
+  AddItem(quad);
+  const std::uint64_t before = HostHeapCount().allocations;
+  ASSERT_EQ(engine->BeginShadowQuery(sc), 1);
+  const auto allocations = static_cast<int>(HostHeapCount().allocations - before);
+  ASSERT_GE(allocations, 3);
+  for (int skip = 0; skip < allocations; ++skip) {
+    Update();
+    testing::internal::CaptureStderr();
+    HostHeapFailAllocation(skip);
+    EXPECT_EQ(engine->BeginShadowQuery(sc), 0) << skip;
+    EXPECT_EQ(engine->BeginShadowQuery(sc), 0) << skip;
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::size_t first = said.find("could not be built");
+    EXPECT_NE(first, std::string::npos) << skip;
+    EXPECT_EQ(said.find("could not be built", first + 1), std::string::npos) << skip;
+  }
+  Update();
+  EXPECT_EQ(engine->BeginShadowQuery(sc), 1);
+}
+
 TEST_F(TracerEngineTest, AClonedEngineSharesTheFramesScene) {
   TracerItem quad;
   quad.AddLevelSquare(5, 0, 0, 1, true);

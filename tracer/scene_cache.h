@@ -6,13 +6,14 @@
 // new scene; the one it replaces is kept until the next update, because a thread may still be
 // tracing it.
 //
-// A failed build is not retried before the next update, since every ray of the frame would retry
-// it; until then Failed() answers true.
+// A failed build, whatever failed in it, is said once on stderr and not retried before the next
+// update, since every ray of the frame would retry it; until then Failed() answers true.
 //
 // Scene offers Globals() and a member `Scene* replaced`, and is released by delete.
 #pragma once
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 
 #include "engine/render_objects.h"
@@ -65,6 +66,9 @@ class SceneCache {
     if (failed.load(std::memory_order_relaxed)) return nullptr;
     Scene* built = build(globals, exclusions);
     if (built == nullptr) {
+      std::fprintf(stderr,
+                   "vantor: the shadow scene of this frame could not be built; this light's "
+                   "shadows are answered fully lit until its next update\n");
       failed.store(true, std::memory_order_release);
       return nullptr;
     }

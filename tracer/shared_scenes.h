@@ -25,7 +25,7 @@ class SharedScene : public OrlaHeapOperators {
  public:
   // A scene of globals for an engine last updated at updateStamp, with the items of exclusions
   // (which may be null) casting no shadow: one built since that update if there is one, else a
-  // new one. Null when it cannot be built, with a message on stderr.
+  // new one. Null when it cannot be built or held.
   static SharedScene* Acquire(RTCDevice device, RenderGlobals* globals, const ExclList* exclusions,
                               std::uint64_t updateStamp);
 

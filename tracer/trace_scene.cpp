@@ -1,7 +1,6 @@
 #include "tracer/trace_scene.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -51,13 +50,7 @@ TraceScene* TraceScene::Build(RTCDevice device, RenderGlobals* globals,
     rtcCommitScene(scene->handle);
     built = rtcGetDeviceError(device) == RTC_ERROR_NONE;
   }
-  if (!built) {
-    std::fprintf(stderr,
-                 "vantor: the shadow scene of this frame could not be built; this light's "
-                 "shadows are answered fully lit until its next update\n");
-    return nullptr;
-  }
-  return scene.release();
+  return built ? scene.release() : nullptr;
 }
 
 TraceScene::~TraceScene() {

@@ -19,7 +19,7 @@ inline constexpr RTCBuildQuality kSceneBuildQuality = RTC_BUILD_QUALITY_MEDIUM;
 class TraceScene : public OrlaHeapOperators {
  public:
   // The scene of the render items of globals; the items whose nodes are in exclusions (which may
-  // be null) cast no shadow. Null, with a message on stderr, when it cannot be built.
+  // be null) cast no shadow. Null when it cannot be built.
   static TraceScene* Build(RTCDevice device, RenderGlobals* globals, const ExclList* exclusions);
 
   TraceScene(const TraceScene&) = delete;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 
 namespace {
 
@@ -37,9 +36,6 @@ TriangleScene* TriangleScene::Build(RenderGlobals* globals, const ExclList* excl
   TriangleScene* scene = new TriangleScene(globals);
   if (scene == nullptr || !scene->AddItems(exclusions)) {
     delete scene;
-    std::fprintf(stderr,
-                 "vantor: the shadow scene of this frame could not be built; this light's "
-                 "shadows are answered fully lit until its next update\n");
     return nullptr;
   }
   return scene;

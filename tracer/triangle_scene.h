@@ -37,7 +37,7 @@ struct SceneTriangle : public OrlaHeapOperators {
 class TriangleScene : public OrlaHeapOperators {
  public:
   // The scene of the render items of globals; the items whose nodes are in exclusions (which may
-  // be null) cast no shadow. Null, with a message on stderr, when the host heap cannot hold it.
+  // be null) cast no shadow. Null when the host heap cannot hold it.
   static TriangleScene* Build(RenderGlobals* globals, const ExclList* exclusions);
 
   TriangleScene(const TriangleScene&) = delete;
