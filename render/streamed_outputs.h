@@ -2,8 +2,8 @@
 // tiles it finishes to sRGB, and the PNG's strips of rows are compressed as soon as their rows
 // and the row above them are complete: by the PNG writer, on a thread of its own, while it
 // keeps up, and by the worker whose tile completed a strip when the writer is busy, so that the
-// compression never holds the render back and the last strip is all that is left of it when
-// the render ends. The writer writes the strips in order as they come. The other outputs (float
+// compression keeps pace with the render and the last strip is all that is left of it when the
+// render ends. The writer writes the strips in order as they come. The other outputs (float
 // images, figures) wait for the whole frame. The files are committed together by WriteOutputs as
 // ever, so a render that fails leaves none.
 #pragma once
@@ -48,7 +48,7 @@ class RenderInProgress {
   bool WaitForStrip(int strip);
   // Whether strip s may be taken on now; the mutex is held.
   bool Claimable(int strip) const;
-  // Compresses strip s, already claimed, with the mutex released.
+  // Claims strip s and compresses it with the mutex released; the mutex is held again on return.
   void CompressStrip(std::unique_lock<std::mutex>& lock, int strip);
   // The PNG's file from its strips as they are compressed.
   std::string WritePng(std::FILE* file);
