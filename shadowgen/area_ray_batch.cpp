@@ -87,11 +87,26 @@ void Broadcast(const Point3& p, __m128* out, int axes) {
 }
 
 // The last group of a batch, fewer than four samples, copied out with zeros in the lanes past
-// them.
+// them. Each lane is written once, so that no batch pays for clearing the group first: most
+// batches have no partial group, and a clear of the whole group costs about as much as building
+// a ray.
 struct PartialGroup {
-  float points[12] = {};
-  float u[4] = {}, v[4] = {};
-  int draws[12] = {};
+  float points[12];
+  float u[4], v[4];
+  int draws[12];
+
+  // Copies the samples from index on and, when jittered, their draws.
+  void Fill(const AreaPass& pass, int index, const int* sampleDraws, int samples) {
+    for (int lane = 0; lane < 4; ++lane) {
+      const bool inside = lane < samples;
+      for (int axis = 0; axis < 3; ++axis) {
+        points[3 * lane + axis] = inside ? pass.points[index + lane][axis] : 0.0f;
+        if (pass.jittered) draws[3 * lane + axis] = inside ? sampleDraws[3 * lane + axis] : 0;
+      }
+      u[lane] = inside ? pass.spreadU[index + lane] : 0.0f;
+      v[lane] = inside ? pass.spreadV[index + lane] : 0.0f;
+    }
+  }
 };
 
 // Four lanes' rays, one after another as the engine takes them: 24 floats in six stores.
@@ -178,14 +193,7 @@ void AreaRayBatch::Build(const AreaRaySetup& setup, const AreaPass& pass, int fi
     const float* v = pass.spreadV + index;
     const int* draws = drawn + 3 * k;
     if (count - k < 4) {
-      for (int lane = 0; lane < count - k; ++lane) {
-        for (int axis = 0; axis < 3; ++axis) {
-          partial.points[3 * lane + axis] = pass.points[index + lane][axis];
-          if (pass.jittered) partial.draws[3 * lane + axis] = draws[3 * lane + axis];
-        }
-        partial.u[lane] = u[lane];
-        partial.v[lane] = v[lane];
-      }
+      partial.Fill(pass, index, draws, count - k);
       points = partial.points;
       u = partial.u;
       v = partial.v;
