@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <numbers>
@@ -172,6 +173,8 @@ std::string SettingValue(const Field& field) {
   const json& value = field.value;
   if (value.is_boolean()) return value.get<bool>() ? "1" : "0";
   if (value.is_string()) return value.get<std::string>();
+  // JSON's integers beyond a signed 64-bit one arrive unsigned.
+  if (value.is_number_unsigned()) return std::to_string(value.get<std::uint64_t>());
   if (value.is_number_integer()) return std::to_string(value.get<long long>());
   if (value.is_number()) return ShortestText(field.Number());
   if (value.is_array() && value.size() == 3) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -118,6 +119,15 @@ const BadInput kBadInputs[] = {
                      s["lights"][0]["shadow"] = {{"pass1", 40}};
                    }); },
      .message = {"scene.json: lights[0].shadow: pass1: 40 is outside the range 1..15"}},
+    {.name = "ShadowParameterBeyondASignedInteger",
+     .scene =
+         [] {
+           return Spoiled([](json& s) {
+             s["lights"][0]["shadow"] = {{"pass1", std::uint64_t{18446744073709551615u}}};
+           });
+         },
+     .message = {"scene.json: lights[0].shadow: pass1: '18446744073709551615' is not a valid "
+                 "integer value; range 1..15"}},
     {.name = "UnknownShadowParameter",
      .scene = [] { return Spoiled([](json& s) {
                      s["lights"][0]["shadow"] = {{"pass3", 4}};
