@@ -12,6 +12,7 @@
 #include "render/input_file.h"
 #include "render/scene_error.h"
 #include "render/scene_values.h"
+#include "render/vector_math.h"
 
 namespace {
 
@@ -130,6 +131,15 @@ Point3 Element(const std::vector<tinyobj::real_t>& values, int index,
   return Point3(v[0], v[1], v[2]);
 }
 
+// A normal without length would leave its corner unlit; the face's own stands in for it.
+void GiveFaceNormalToCornersWithout(TriangleMesh& mesh, std::uint32_t first) {
+  const Point3* p = &mesh.positions[first];
+  const Point3 face = Normalize(Cross(p[1] - p[0], p[2] - p[0]));
+  for (std::uint32_t i = first; i < first + 3; ++i) {
+    if (Length(mesh.normals[i]) == 0.0f) mesh.normals[i] = face;
+  }
+}
+
 }  // namespace
 
 TriangleMesh LoadObjMesh(const std::string& path, const std::string& shownName) {
@@ -157,8 +167,10 @@ TriangleMesh LoadObjMesh(const std::string& path, const std::string& shownName) 
   }
   if (!allNormals) mesh.normals.clear();
   const auto corners = static_cast<std::uint32_t>(mesh.positions.size());
-  for (std::uint32_t i = 0; i + 2 < corners; i += 3)
+  for (std::uint32_t i = 0; i + 2 < corners; i += 3) {
     mesh.triangles.push_back({i, i + 1, i + 2});
+    if (!mesh.normals.empty()) GiveFaceNormalToCornersWithout(mesh, i);
+  }
   if (mesh.triangles.empty()) throw SceneError(shownName + ": the file has no faces");
   return mesh;
 }

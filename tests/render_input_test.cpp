@@ -298,4 +298,23 @@ TEST(ObjInputTest, ReadsSignsAndEveryLineEndAndNeverOpensTheMaterials) {
   EXPECT_EQ(ReadText(folder / "written.pfm"), ReadText(folder / "plain.pfm"));
 }
 
+// A square lying flat under the light: given the normal 0 0 0 at every corner, it shades as with
+// its faces' own normal 0 0 1.
+TEST(ObjInputTest, ACornerNormalWithoutLengthTakesItsFacesNormal) {
+  const RenderFolder folder;
+  WriteText(folder / "scene.json", ReadText(std::string(RENDER_FIXTURES) + "/obj_scene.json"));
+  const std::string corners = "v -5 -5 10\nv 5 -5 10\nv 5 5 10\nv -5 5 10\n";
+  const std::string faces = "f 1//1 2//1 3//1\nf 1//1 3//1 4//1\n";
+  std::string pictures[2];
+  const char* normals[2] = {"vn 0 0 0\n", "vn 0 0 1\n"};
+  for (int i = 0; i < 2; ++i) {
+    WriteText(folder / "tetrahedron.obj", corners + normals[i] + faces);
+    const ProgramRun run = folder.Run(
+        "render scene.json --width 32 --height 32 --threads 1 --out " + std::to_string(i) + ".pfm");
+    ASSERT_EQ(run.status, 0) << run.err;
+    pictures[i] = ReadText(folder / (std::to_string(i) + ".pfm"));
+  }
+  EXPECT_EQ(pictures[0], pictures[1]);
+}
+
 }  // namespace
