@@ -1,6 +1,7 @@
 // Bare Embree, for the engine's benchmarks to be measured against: the camera-space triangles of
 // a frame's render items in a scene of Embree's own, built with the engine's build quality, and
-// traced by rtcOccluded1 without filter functions.
+// traced by rtcOccluded1 without filter functions, or with one that applies the one-sided rule
+// alone, the least that a filter must do for the engine's default rules.
 #pragma once
 
 #include <embree3/rtcore.h>
@@ -16,6 +17,7 @@ class BareScene {
   explicit BareScene(RenderGlobals& globals)
       : device(rtcNewDevice(nullptr)), scene(rtcNewScene(device)) {
     rtcSetSceneBuildQuality(scene, kSceneBuildQuality);
+    rtcSetSceneFlags(scene, RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION);
     for (int index = 0; index < globals.InstanceCount(); ++index)
       Add(*globals.GetInstance(index));
     rtcCommitScene(scene);
@@ -39,7 +41,30 @@ class BareScene {
     return ray.tfar < 0.0f;
   }
 
+  // Occluded, but a face stops the ray only when the light sees its front.
+  bool OccludedOneSided(const engineShadowRay& shadowRay, float nearest, float farthest) const {
+    RTCRay ray;
+    WriteEmbreeRay(shadowRay, nearest, farthest, ray);
+    OneSidedContext context{{}, shadowRay.direction};
+    rtcInitIntersectContext(&context.embree);
+    context.embree.filter = PassBackFaces;
+    rtcOccluded1(scene, &context.embree, &ray);
+    return ray.tfar < 0.0f;
+  }
+
  private:
+  struct OneSidedContext {
+    RTCIntersectContext embree;  // first: Embree hands it back to the filter
+    Point3 direction;
+  };
+
+  static void PassBackFaces(const RTCFilterFunctionNArguments* args) {
+    const Point3& d = reinterpret_cast<const OneSidedContext*>(args->context)->direction;
+    const Point3 ng(RTCHitN_Ng_x(args->hit, args->N, 0), RTCHitN_Ng_y(args->hit, args->N, 0),
+                    RTCHitN_Ng_z(args->hit, args->N, 0));
+    if (Dot3(ng, d) >= 0.0f) args->valid[0] = 0;
+  }
+
   void Add(RenderItem& item) {
     const Mesh& mesh = *item.mesh;
     RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);

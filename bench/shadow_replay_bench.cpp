@@ -9,6 +9,9 @@
 // per packet or per shading context is exercised as in the render.
 //
 // - BM_ReplayBareOccluded1: rtcOccluded1 over the packet's span, no filter function;
+// - BM_ReplayBareOneSided: the same with a filter function that passes the faces whose back the
+//   light sees, and nothing else: what the one-sided rule costs Embree by itself, as it sends the
+//   ray on through the tree after such a face;
 // - BM_ReplayEngineSameRules: TraceShadowRay, two-sided, no coplanar skip: the work of bare
 //   Embree, and the same answers (checked);
 // - BM_ReplayEngineDefaultRules: TraceShadowRay with the recorded rules (one-sided, coplanar
@@ -186,14 +189,17 @@ Replay& TheReplay() {
 }
 
 // The ways a recorded ray is replayed.
-enum class Path { bare, engineSameRules, engineDefaultRules, engineFiltered };
-constexpr Path kEnginePaths[] = {Path::engineSameRules, Path::engineDefaultRules,
-                                 Path::engineFiltered};
+enum class Path { bare, bareOneSided, engineSameRules, engineDefaultRules, engineFiltered };
+// The paths measured against bare rtcOccluded1.
+constexpr Path kMeasuredPaths[] = {Path::bareOneSided, Path::engineSameRules,
+                                   Path::engineDefaultRules, Path::engineFiltered};
 
 const char* PathName(Path path) {
   switch (path) {
     case Path::bare:
       return "BM_ReplayBareOccluded1";
+    case Path::bareOneSided:
+      return "BM_ReplayBareOneSided";
     case Path::engineSameRules:
       return "BM_ReplayEngineSameRules";
     case Path::engineDefaultRules:
@@ -211,7 +217,7 @@ class Replayer {
  public:
   Replayer(Replay& replay, Path path) : replay(replay), path(path) {
     sc.renderGlobals = &replay.recording.frame;
-    if (path != Path::bare) replay.engine->BeginShadowQuery(sc);
+    if (ThroughEngine()) replay.engine->BeginShadowQuery(sc);
   }
   Replayer(const Replayer&) = delete;
   Replayer& operator=(const Replayer&) = delete;
@@ -219,9 +225,12 @@ class Replayer {
   // Non-zero when the ray is blocked; filter as TraceShadowRayFiltered leaves it.
   int Trace(const RecordedRay& r, Color& filter) {
     Prepare(r);
-    if (path == Path::bare) {
+    if (!ThroughEngine()) {
       const float nearest = std::max(packet.startDistance, 0.0f);
-      return replay.bare.Occluded(r.ray, nearest, packet.limitDistance) ? 1 : 0;
+      const bool blocked = path == Path::bare
+                               ? replay.bare.Occluded(r.ray, nearest, packet.limitDistance)
+                               : replay.bare.OccludedOneSided(r.ray, nearest, packet.limitDistance);
+      return blocked ? 1 : 0;
     }
     if (path == Path::engineFiltered && r.filtered)
       return replay.engine->TraceShadowRayFiltered(r.ray, filter, sc, packet, 1);
@@ -229,6 +238,8 @@ class Replayer {
   }
 
  private:
+  bool ThroughEngine() const { return path != Path::bare && path != Path::bareOneSided; }
+
   void Prepare(const RecordedRay& r) {
     if (r.firstOfQuery) {
       const bool sameRules = path == Path::engineSameRules;
@@ -275,6 +286,11 @@ void BM_ReplayBareOccluded1(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplayBareOccluded1);
 
+void BM_ReplayBareOneSided(benchmark::State& state) {
+  ReplayRays(state, Path::bareOneSided);
+}
+BENCHMARK(BM_ReplayBareOneSided);
+
 void BM_ReplayEngineSameRules(benchmark::State& state) {
   ReplayRays(state, Path::engineSameRules);
 }
@@ -310,20 +326,22 @@ void CheckAnswers(Replay& replay) {
       recordedDiffer);
 }
 
-// The paths take turns over the same blocks of rays, each block starting a query, and each
-// block's engine time is divided by its bare time. A neighbour that loads the machine for a while
-// slows both times of a block alike, so the median of these ratios holds steady where the ratio
-// of the medians of separate runs drifts with the load. Each block is traced by every path
-// forward and then backward in the order of paths, so that no path gains from the caches that
-// the one before it warmed.
+// The paths take turns over the same blocks of rays, each block starting a query. A neighbour
+// that loads the machine for a while slows the paths of nearby blocks alike, so ratios of times
+// taken close together hold steady where the ratio of the medians of separate runs drifts with
+// the load. The first path to trace a block finds its rays and their part of the tree in none of
+// the caches, and the paths after it find them warm; so the order in which the paths take a
+// block turns by one from block to block, and each ratio is taken over a cycle of as many blocks
+// as there are paths, in which every path has taken every place once.
 void PrintPairedRatios(Replay& replay) {
   constexpr std::size_t kBlock = 2048;
   constexpr int kRounds = 3;
   const std::vector<RecordedRay>& rays = replay.recording.rays;
-  Replayer bare(replay, Path::bare);
-  std::vector<std::unique_ptr<Replayer>> engines;
-  for (Path path : kEnginePaths)
-    engines.push_back(std::make_unique<Replayer>(replay, path));
+  std::vector<std::unique_ptr<Replayer>> replayers;
+  replayers.push_back(std::make_unique<Replayer>(replay, Path::bare));
+  for (Path path : kMeasuredPaths)
+    replayers.push_back(std::make_unique<Replayer>(replay, path));
+  const std::size_t paths = replayers.size();
   auto timeBlock = [&](Replayer& replayer, std::size_t first, std::size_t last) {
     const auto start = std::chrono::steady_clock::now();
     for (std::size_t i = first; i < last; ++i) {
@@ -332,28 +350,29 @@ void PrintPairedRatios(Replay& replay) {
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
-  std::vector<Replayer*> order{&bare};
-  for (const auto& engine : engines)
-    order.push_back(engine.get());
-  std::vector<std::vector<double>> ratios(engines.size());
-  std::vector<double> times(order.size());
+  std::vector<std::vector<double>> ratios(paths - 1);
+  std::vector<double> cycleTimes(paths, 0.0);
+  std::size_t turn = 0;
   for (int round = 0; round < kRounds; ++round) {
     for (std::size_t first = 0; first < rays.size();) {
       std::size_t last = std::min(first + kBlock, rays.size());
       while (last < rays.size() && !rays[last].firstOfQuery)
         ++last;
-      for (std::size_t p = 0; p < order.size(); ++p)
-        times[p] = timeBlock(*order[p], first, last);
-      for (std::size_t p = order.size(); p-- > 0;)
-        times[p] += timeBlock(*order[p], first, last);
-      for (std::size_t e = 0; e < engines.size(); ++e)
-        ratios[e].push_back(times[e + 1] / times[0]);
+      for (std::size_t k = 0; k < paths; ++k) {
+        const std::size_t p = (k + turn) % paths;
+        cycleTimes[p] += timeBlock(*replayers[p], first, last);
+      }
+      if (++turn % paths == 0) {
+        for (std::size_t p = 1; p < paths; ++p)
+          ratios[p - 1].push_back(cycleTimes[p] / cycleTimes[0]);
+        std::fill(cycleTimes.begin(), cycleTimes.end(), 0.0);
+      }
       first = last;
     }
   }
-  for (std::size_t e = 0; e < engines.size(); ++e) {
-    std::printf("paired blocks of %zu rays, median ratio to bare rtcOccluded1: %s %.3f\n", kBlock,
-                PathName(kEnginePaths[e]), Median(ratios[e]));
+  for (std::size_t p = 1; p < paths; ++p) {
+    std::printf("blocks of %zu rays taken in turn, median ratio to bare rtcOccluded1: %s %.3f\n",
+                kBlock, PathName(kMeasuredPaths[p - 1]), Median(ratios[p - 1]));
   }
 }
 
@@ -367,11 +386,11 @@ int main(int argc, char** argv) {
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double bare = reporter.Median(PathName(Path::bare));
-  for (Path path : kEnginePaths) {
-    const double engine = reporter.Median(PathName(path));
-    if (engine > 0.0 && bare > 0.0) {
+  for (Path path : kMeasuredPaths) {
+    const double measured = reporter.Median(PathName(path));
+    if (measured > 0.0 && bare > 0.0) {
       std::printf("median per ray: %s %.1f ns, bare rtcOccluded1 %.1f ns, ratio %.3f\n",
-                  PathName(path), engine, bare, engine / bare);
+                  PathName(path), measured, bare, measured / bare);
     }
   }
   PrintPairedRatios(replay);
