@@ -14,9 +14,9 @@ std::uint32_t NewSceneId() {
 // The exact test normalises ng, a square root and a division, which most faces that a shadow ray
 // meets never need: those whose normal leans away from the shaded face's are passed over first.
 bool BlockingRules::IsCoplanar(std::uint32_t item, std::uint32_t face, const Point3& ng) {
-  if (!shadedNormalSought) FindShadedNormal();
-  if (!shadedPlaneFound || LeansAway(ng)) return false;
-  if (!shadedPointSought) FindShadedPoint();
+  if (stage == CoplanarStage::nothingSought) FindShadedNormal();
+  if (stage == CoplanarStage::noPlane || LeansAway(ng)) return false;
+  if (stage == CoplanarStage::normalFound) FindShadedPoint();
   const float length = Length(ng);
   if (!(length > 0.0f)) return false;
   const Point3 normal = ng * (1.0f / length);
@@ -31,17 +31,20 @@ bool BlockingRules::IsCoplanar(std::uint32_t item, std::uint32_t face, const Poi
 // that every face takes the exact test.
 void BlockingRules::FindShadedNormal() {
   constexpr float kLeansAwayLeast = 1e-3f;
-  shadedNormalSought = true;
   const ShadedFaceRecord record = ShadedFace();
-  if (record.found == 0) return;
+  if (record.found == 0) {
+    stage = CoplanarStage::noPlane;
+    return;
+  }
+  stage = CoplanarStage::normalFound;
   shadedNormal = Point3(record.normal[0], record.normal[1], record.normal[2]);
-  shadedPlaneFound = true;
+  coplanarLimit = packet->coplanarLimit;
   leansAwayTest = coplanarLimit >= kLeansAwayLeast;
   leansAwayScale = 0.5f * coplanarLimit;
 }
 
 void BlockingRules::FindShadedPoint() {
-  shadedPointSought = true;
+  stage = CoplanarStage::pointFound;
   shadedPoint = sc->ShadedPoint();
   const float extent = std::max(
       {1.0f, std::fabs(shadedPoint.x), std::fabs(shadedPoint.y), std::fabs(shadedPoint.z)});
@@ -50,6 +53,8 @@ void BlockingRules::FindShadedPoint() {
 
 ShadedFaceRecord BlockingRules::ShadedFace() const {
   ShadedFaceRecord record;
+  const std::uint32_t shadedItem = ShadedItem();
+  const auto shadedFace = static_cast<std::uint32_t>(packet->faceIndex);
   std::memcpy(&record, packet->reserved104, sizeof record);
   if (record.sceneId == items.SceneId() && record.item == shadedItem && record.face == shadedFace)
     return record;

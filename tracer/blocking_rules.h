@@ -1,4 +1,4 @@
-// What may stop a shadow ray, read from its packet once per ray:
+// What may stop a shadow ray, as its packet says:
 // - the face being shaded (instanceIndex, faceIndex) never shadows itself;
 // - without twoSidedFlag a face blocks only when the light sees its front, with it both sides do;
 // - with skipCoplanarFlag a face whose unit normal has a dot product above coplanarLimit with the
@@ -77,33 +77,31 @@ struct ShadedFaceRecord {
 };
 static_assert(sizeof(ShadedFaceRecord) <= sizeof(ISectPacket::reserved104));
 
+// The rules are read from the packet as faces are met, not when a ray starts: most shadow rays
+// meet no face at all, and a ray's set-up is paid by every one of them.
 class BlockingRules {
  public:
-  // The rules of one ray with the given direction; sc is asked for the shaded point only when
-  // the coplanar rule first needs it, and packet's own bytes keep the shaded face's normal.
+  // The rules of one ray with the given direction, which must outlive them; sc is asked for the
+  // shaded point only when the coplanar rule first needs it, and packet's own bytes keep the
+  // shaded face's normal.
   BlockingRules(const ItemView& items, ISectPacket& packet, const Point3& direction,
                 ShadeContext& sc)
-      : items(items),
-        packet(&packet),
-        sc(&sc),
-        shadedItem(packet.instanceIndex >= 0 ? static_cast<std::uint32_t>(packet.instanceIndex)
-                                             : kNoItem),
-        shadedFace(static_cast<std::uint32_t>(packet.faceIndex)),
-        twoSided(packet.twoSidedFlag != 0),
-        skipCoplanar(packet.skipCoplanarFlag != 0),
-        coplanarLimit(packet.coplanarLimit),
-        direction(direction) {}
+      : items(items), packet(&packet), sc(&sc), direction(&direction) {}
 
   const ItemView& Items() const { return items; }
 
   // Whether face `face` of item `item`, met with the unnormalised geometric normal ng, blocks.
   bool MayBlock(std::uint32_t item, std::uint32_t face, const Point3& ng) {
-    if (item == shadedItem && face == shadedFace) return false;
-    if (!twoSided && Dot3(ng, direction) >= 0.0f) return false;
-    return !skipCoplanar || !IsCoplanar(item, face, ng);
+    if (item == ShadedItem() && face == static_cast<std::uint32_t>(packet->faceIndex)) return false;
+    if (packet->twoSidedFlag == 0 && Dot3(ng, *direction) >= 0.0f) return false;
+    return packet->skipCoplanarFlag == 0 || !IsCoplanar(item, face, ng);
   }
 
  private:
+  // kNoItem when no face is shaded.
+  std::uint32_t ShadedItem() const {
+    return packet->instanceIndex >= 0 ? static_cast<std::uint32_t>(packet->instanceIndex) : kNoItem;
+  }
   bool IsCoplanar(std::uint32_t item, std::uint32_t face, const Point3& ng);
   // Whether ng leans so far from the shaded face's normal that the exact test must fail.
   bool LeansAway(const Point3& ng) const {
@@ -118,20 +116,16 @@ class BlockingRules {
   ItemView items;
   ISectPacket* packet;
   ShadeContext* sc;
-  std::uint32_t shadedItem;  // kNoItem when no face is shaded
-  std::uint32_t shadedFace;
-  bool twoSided;
-  bool skipCoplanar;
+  const Point3* direction;
+  // What the coplanar rule has found of the shaded face: its normal at the first face that the
+  // rule weighs, and the shaded point at the first face that does not lean away from the normal.
+  // The members after this are written as their stage is reached, and read only after it.
+  enum class CoplanarStage : std::uint8_t { nothingSought, noPlane, normalFound, pointFound };
+  CoplanarStage stage = CoplanarStage::nothingSought;
+  bool leansAwayTest;
   float coplanarLimit;
-  Point3 direction;
-  // The shaded face's normal, found at the first face that the coplanar rule weighs, and its
-  // point, found at the first face that does not lean away from the normal.
-  bool shadedNormalSought = false;
-  bool shadedPlaneFound = false;
-  bool shadedPointSought = false;
-  bool leansAwayTest = false;
-  float leansAwayScale = 0.0f;
-  Point3 shadedNormal{0, 0, 0};  // unit
-  Point3 shadedPoint{0, 0, 0};
-  float planeTolerance = 0.0f;
+  float leansAwayScale;
+  Point3 shadedNormal;  // unit
+  Point3 shadedPoint;
+  float planeTolerance;
 };
