@@ -326,53 +326,42 @@ void CheckAnswers(Replay& replay) {
       recordedDiffer);
 }
 
-// The paths take turns over the same blocks of rays, each block starting a query. A neighbour
-// that loads the machine for a while slows the paths of nearby blocks alike, so ratios of times
-// taken close together hold steady where the ratio of the medians of separate runs drifts with
-// the load. The first path to trace a block finds its rays and their part of the tree in none of
-// the caches, and the paths after it find them warm; so the order in which the paths take a
-// block turns by one from block to block, and each ratio is taken over a cycle of as many blocks
-// as there are paths, in which every path has taken every place once.
+// The paths take turns at replaying all the rays, round after round, and each round's times are
+// divided by its bare time. A neighbour that loads the machine for a while slows the paths of a
+// round alike, so these ratios hold steady where the ratio of the medians of separate runs drifts
+// with the load. Each path replays every ray once a round, as the render traces it once: between
+// two paths' turns at a ray all the others are traced, so that no path finds in the caches the
+// part of the tree that another has just read for the same rays. The order of the paths turns by
+// one from round to round, so that each path follows each of the others as often.
 void PrintPairedRatios(Replay& replay) {
-  constexpr std::size_t kBlock = 2048;
-  constexpr int kRounds = 3;
+  constexpr int kRounds = 15;
   const std::vector<RecordedRay>& rays = replay.recording.rays;
   std::vector<std::unique_ptr<Replayer>> replayers;
   replayers.push_back(std::make_unique<Replayer>(replay, Path::bare));
   for (Path path : kMeasuredPaths)
     replayers.push_back(std::make_unique<Replayer>(replay, path));
   const std::size_t paths = replayers.size();
-  auto timeBlock = [&](Replayer& replayer, std::size_t first, std::size_t last) {
+  auto timeTurn = [&](Replayer& replayer) {
     const auto start = std::chrono::steady_clock::now();
-    for (std::size_t i = first; i < last; ++i) {
+    for (const RecordedRay& r : rays) {
       Color filter(1, 1, 1);
-      benchmark::DoNotOptimize(replayer.Trace(rays[i], filter));
+      benchmark::DoNotOptimize(replayer.Trace(r, filter));
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   std::vector<std::vector<double>> ratios(paths - 1);
-  std::vector<double> cycleTimes(paths, 0.0);
-  std::size_t turn = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    for (std::size_t first = 0; first < rays.size();) {
-      std::size_t last = std::min(first + kBlock, rays.size());
-      while (last < rays.size() && !rays[last].firstOfQuery)
-        ++last;
-      for (std::size_t k = 0; k < paths; ++k) {
-        const std::size_t p = (k + turn) % paths;
-        cycleTimes[p] += timeBlock(*replayers[p], first, last);
-      }
-      if (++turn % paths == 0) {
-        for (std::size_t p = 1; p < paths; ++p)
-          ratios[p - 1].push_back(cycleTimes[p] / cycleTimes[0]);
-        std::fill(cycleTimes.begin(), cycleTimes.end(), 0.0);
-      }
-      first = last;
+  std::vector<double> times(paths);
+  for (std::size_t round = 0; round < kRounds; ++round) {
+    for (std::size_t k = 0; k < paths; ++k) {
+      const std::size_t p = (k + round) % paths;
+      times[p] = timeTurn(*replayers[p]);
     }
+    for (std::size_t p = 1; p < paths; ++p)
+      ratios[p - 1].push_back(times[p] / times[0]);
   }
   for (std::size_t p = 1; p < paths; ++p) {
-    std::printf("blocks of %zu rays taken in turn, median ratio to bare rtcOccluded1: %s %.3f\n",
-                kBlock, PathName(kMeasuredPaths[p - 1]), Median(ratios[p - 1]));
+    std::printf("all rays in turn, %d rounds, median ratio to bare rtcOccluded1: %s %.3f\n",
+                kRounds, PathName(kMeasuredPaths[p - 1]), Median(ratios[p - 1]));
   }
 }
 
