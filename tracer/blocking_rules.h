@@ -51,14 +51,18 @@ struct RaySpan {
 // The span of the ray; false when it is empty, when the direction has zero length or when a
 // coordinate is not finite, for such a ray meets nothing. x - x is 0 for a finite x and NaN for
 // any other, so one unordered comparison of the six coordinates, four and two to a register,
-// weighs them all; the three tests are joined without branches, as every ray takes them.
+// weighs them all. A finite direction's d . d, a sum of rounded squares none below 0, is 0 just
+// when each of its squares is, so the squares are weighed in the same registers rather than
+// summed. The three tests are joined without branches, as every ray takes them.
 inline bool FindRaySpan(const engineShadowRay& ray, const ISectPacket& packet, RaySpan& span) {
   span = {std::max(packet.startDistance, 0.0f), packet.limitDistance};
   const RayRegisters r = LoadRayRegisters(ray);
   const bool finite = _mm_movemask_ps(_mm_cmpunord_ps(_mm_sub_ps(r.first, r.first),
                                                       _mm_sub_ps(r.last, r.last))) == 0;
-  const Point3& d = ray.direction;
-  return (span.farthest > span.nearest) & finite & (Dot3(d, d) != 0.0f);
+  const __m128 zero = _mm_setzero_ps();
+  const int xSquared = _mm_movemask_ps(_mm_cmpneq_ps(_mm_mul_ps(r.first, r.first), zero)) & 0b1000;
+  const int yzSquared = _mm_movemask_ps(_mm_cmpneq_ps(_mm_mul_ps(r.last, r.last), zero));
+  return (span.farthest > span.nearest) & finite & ((xSquared | yzSquared) != 0);
 }
 
 // A number that no other scene of the process has had, never 0.
