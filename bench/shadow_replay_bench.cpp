@@ -19,8 +19,9 @@
 // - BM_ReplayEngineFiltered: the rays as the render traced them, filtered, with the recorded
 //   rules; the answers are checked against those of the render.
 //
-// The ratios of the medians are printed after the runs. Interleaved repetitions on one pinned
-// core keep them comparable on a busy machine:
+// The ratios of the medians are printed after the runs, and then the ratios of the paths taking
+// turns at all the rays (PrintPairedRatios), which hold steadier on a busy machine. Interleaved
+// repetitions on one pinned core:
 //
 //   taskset -c 5 build/bin/shadow_replay_bench --benchmark_repetitions=21
 //       --benchmark_min_time=0.2 --benchmark_enable_random_interleaving=true
