@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "lab/lab_page.h"
-#include "render/image_files.h"
 #include "render/render_command.h"
+#include "render/streamed_outputs.h"
 
 namespace {
 
@@ -72,12 +72,13 @@ int Light(const LabRequest& request, const LabSession& session) {
   return static_cast<int>(Number(request, "light", session.LightCount() - 1));
 }
 
-std::string PngBytes(const SrgbImage& image) {
+// The bytes of a PNG output.
+std::string PngBytes(const OutputFile& png) {
   char* data = nullptr;
   std::size_t size = 0;
   std::FILE* memory = open_memstream(&data, &size);
   if (memory == nullptr) throw std::runtime_error("cannot make the PNG in memory");
-  const std::string error = PngFile("", image).write(memory);
+  const std::string error = png.write(memory);
   std::fclose(memory);
   std::string bytes(data, size);
   std::free(data);
@@ -162,14 +163,20 @@ LabResponse LabHandler::Render(const LabRequest& request) {
   options.height = preview ? std::max(size.height / 2, 1) : size.height;
   options.threads = size.threads;
   options.stopRequested = overtaken;
+  // The render's workers convert and compress the picture as they finish its tiles, so that
+  // little of it is left when the render ends.
+  RenderInProgress picture(options.width, options.height);
+  const OutputFile png = picture.PngFile("");
+  options.tileDone = [&picture](const RenderedImage& image, const TileRect& tile) {
+    picture.TileDone(image, tile);
+  };
   const RenderResult result =
       RenderScene(classDesc, device, scene, session.SceneName(), ShadowOverrides{}, options);
   if (overtaken()) return Text(409, "a newer change overtook this render");
+  picture.Finish(result.image);
 
   const double points = static_cast<double>(std::max<std::int64_t>(result.stats.shadedPoints, 1));
-  LabResponse response{
-      .contentType = "image/png",
-      .body = PngBytes(ToSrgb(options.width, options.height, result.image.colour))};
+  LabResponse response{.contentType = "image/png", .body = PngBytes(png)};
   response.headers = {
       {"X-Version", std::to_string(version)},
       {"X-Rays-Per-Point", std::to_string(result.stats.shadowRays / points)},

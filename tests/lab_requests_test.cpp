@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
+#include <string>
 #include <thread>
 
 #include "lab/lab_requests.h"
 #include "lab/lab_session.h"
 #include "render/default_scene.h"
+#include "render/image_files.h"
 #include "render/plugin_module.h"
+#include "render/render_command.h"
+#include "render/view_scene.h"
 
 namespace {
 
@@ -40,6 +46,35 @@ TEST_F(LabRequestsTest, AChangeOvertakesTheRenderInFlightAndTheNextRenderIsOfIt)
   const LabResponse preview = Render(1, "preview");
   EXPECT_EQ(preview.status, 200) << preview.body;
   EXPECT_EQ(preview.contentType, "image/png");
+}
+
+// Small enough to render at once, on threads enough that several workers finish tiles and
+// strips, with a last strip of fewer rows than the others.
+TEST_F(LabRequestsTest, EachPictureIsThePngOfTheSameRenderWrittenWhole) {
+  constexpr LabRenderSize kSize{.width = 200, .height = 100, .threads = 4};
+  LabHandler small{classDesc, session, kSize};
+  const EmbreeDevice device;
+  for (const char* size : {"full", "preview"}) {
+    const LabResponse response =
+        small.Handle({"GET", "/render", {{"version", "0"}, {"size", size}}});
+    ASSERT_EQ(response.status, 200) << response.body;
+    RenderOptions options;
+    options.width = size == std::string("full") ? kSize.width : kSize.width / 2;
+    options.height = size == std::string("full") ? kSize.height : kSize.height / 2;
+    options.threads = kSize.threads;
+    const RenderResult whole =
+        RenderScene(classDesc, device, DefaultScene(), "the default scene", {}, options);
+    const SrgbImage picture = ToSrgb(options.width, options.height, whole.image.colour);
+    char* data = nullptr;
+    std::size_t length = 0;
+    std::FILE* memory = open_memstream(&data, &length);
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(PngFile("", picture).write(memory), "");
+    std::fclose(memory);
+    const std::string expected(data, length);
+    std::free(data);
+    EXPECT_EQ(response.body, expected) << size;
+  }
 }
 
 TEST_F(LabRequestsTest, AfterStopNoRenderRuns) {
