@@ -78,16 +78,6 @@ float ExposureScale(double exposure) {
   return static_cast<float>(std::exp2(exposure));
 }
 
-SrgbImage ExposedSrgb(const RenderedImage& image, double exposure) {
-  if (exposure == 0) return ToSrgb(image.width, image.height, image.colour);
-  const float scale = ExposureScale(exposure);
-  std::vector<Color> exposed;
-  exposed.reserve(image.colour.size());
-  for (const Color& c : image.colour)
-    exposed.emplace_back(c.r * scale, c.g * scale, c.b * scale);
-  return ToSrgb(image.width, image.height, exposed);
-}
-
 std::vector<OutputFile> FrameOutputFiles(const FrameOutputOptions& options,
                                          const std::vector<SceneLight>& lights,
                                          RenderInProgress& progress, const std::string& stats) {

@@ -39,9 +39,6 @@ std::string LightFilePath(const std::string& path, std::size_t index, std::size_
 std::vector<FloatChannel> AttenuationChannels(const std::vector<SceneLight>& lights,
                                               const RenderedImage& image);
 
-// The image at 8 bits, its linear colours times 2^exposure first.
-SrgbImage ExposedSrgb(const RenderedImage& image, double exposure);
-
 // The files of one render as the options name them, written while the render goes on: a PNG
 // picture row by row, the float images and the figures once the frame is finished. stats, the
 // JSON text of the figures, must be set before the frame is.

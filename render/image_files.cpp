@@ -34,10 +34,10 @@ void ToSrgb(const Color* linear, std::size_t count, std::uint8_t* rgb) {
   }
 }
 
-OutputFile PngFile(const std::string& path, const SrgbImage& image) {
-  return {path, [&image](std::FILE* file) -> std::string {
+OutputFile PngFile(const std::string& path, const SrgbImage& image, int threads) {
+  return {path, [&image, threads](std::FILE* file) -> std::string {
             PngStrips png(image.width, image.height, kPngStripRows, image.rgb.data());
-            const char* error = png.WriteAll(file);
+            const char* error = png.WriteAll(file, threads);
             return error != nullptr ? error : "";
           }};
 }

@@ -23,8 +23,9 @@ SrgbImage ToSrgb(int width, int height, std::span<const Color> linear);
 // The same for count colours from linear, three bytes each into rgb.
 void ToSrgb(const Color* linear, std::size_t count, std::uint8_t* rgb);
 
-// The image as a PNG file at path. The image must outlive the output.
-OutputFile PngFile(const std::string& path, const SrgbImage& image);
+// The image as a PNG file at path, compressed on up to `threads` threads. The image must outlive
+// the output.
+OutputFile PngFile(const std::string& path, const SrgbImage& image, int threads = 1);
 // A one-channel float image (Pf), rows from the top as given. The values must outlive the
 // output.
 OutputFile PfmFile(const std::string& path, int width, int height, std::span<const float> values);

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <initializer_list>
 #include <new>
 #include <span>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -203,10 +206,33 @@ bool PngStrips::WriteEnd(std::FILE* file) const {
   return WriteChunk(file, "IEND", {});
 }
 
-const char* PngStrips::WriteAll(std::FILE* file) {
+// Each thread takes the next strip that nobody has taken. A thread that cannot be started leaves
+// its share to the others.
+bool PngStrips::CompressAll(int threads) {
+  std::atomic<int> next{0};
+  std::atomic<bool> compressed{true};
+  auto compress = [&] {
+    for (int strip = next++; strip < StripCount(); strip = next++) {
+      if (!Compress(strip)) compressed = false;
+    }
+  };
+  std::vector<std::thread> helpers;
+  const int helperCount = std::min(threads, StripCount()) - 1;
+  try {
+    for (int i = 0; i < helperCount; ++i)
+      helpers.emplace_back(compress);
+  } catch (const std::system_error&) {
+  }
+  compress();
+  for (std::thread& helper : helpers)
+    helper.join();
+  return compressed;
+}
+
+const char* PngStrips::WriteAll(std::FILE* file, int threads) {
+  if (!CompressAll(threads)) return "out of memory";
   if (!WriteStart(file)) return "cannot write the image";
   for (int strip = 0; strip < StripCount(); ++strip) {
-    if (!Compress(strip)) return "out of memory";
     if (!WriteStrip(file, strip)) return "cannot write the image";
   }
   return WriteEnd(file) ? nullptr : "cannot write the image";

@@ -35,10 +35,14 @@ class PngStrips {
   bool WriteStart(std::FILE* file) const;
   bool WriteStrip(std::FILE* file, int strip) const;
   bool WriteEnd(std::FILE* file) const;
-  // The whole file, every strip compressed here in turn; null, or what went wrong.
-  const char* WriteAll(std::FILE* file);
+  // The whole file, its strips compressed first on up to `threads` threads at once, this one
+  // among them; null, or what went wrong.
+  const char* WriteAll(std::FILE* file, int threads = 1);
 
  private:
+  // Compresses every strip, on up to `threads` threads; false when memory ran out.
+  bool CompressAll(int threads);
+
   struct Strip {
     std::vector<std::uint8_t> deflated;
     std::uint32_t adler = 0;  // of the strip's filtered rows

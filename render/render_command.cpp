@@ -180,11 +180,20 @@ void RenderContactSheet(ClassDesc2& classDesc, const EmbreeDevice& device, const
   std::vector<SrgbImage> images;
   std::vector<std::string> labels;
   nlohmann::ordered_json stats = nlohmann::ordered_json::array();
+  const float exposureScale = ExposureScale(command.exposure);
   for (int mode = 0; mode < static_cast<int>(std::size(kModeNames)); ++mode) {
     const ShadowOverrides overrides{mode, command.settings};
+    // Each worker converts the tiles it finishes.
+    SrgbImage picture{options.width, options.height, {}};
+    picture.rgb.resize(static_cast<std::size_t>(options.width) * options.height * 3);
+    RenderOptions streamed = options;
+    streamed.tileDone = [&picture, exposureScale](const RenderedImage& image,
+                                                  const TileRect& tile) {
+      ToSrgbTile(image, tile, exposureScale, picture);
+    };
     const RenderResult result =
-        RenderScene(classDesc, device, scene, sceneName, overrides, options);
-    images.push_back(ExposedSrgb(result.image, command.exposure));
+        RenderScene(classDesc, device, scene, sceneName, overrides, streamed);
+    images.push_back(std::move(picture));
     labels.push_back(Uppercase(kModeNames[mode]));
     nlohmann::ordered_json figures = {{"scene", sceneName}, {"mode", kModeNames[mode]}};
     figures.update(FiguresJson(options, result));
@@ -194,7 +203,7 @@ void RenderContactSheet(ClassDesc2& classDesc, const EmbreeDevice& device, const
   }
   const SrgbImage sheet = ContactSheet(images, labels);
   const std::string statsText = stats.dump(2) + "\n";
-  std::vector<OutputFile> outputs = {PngFile(*command.contactSheet, sheet)};
+  std::vector<OutputFile> outputs = {PngFile(*command.contactSheet, sheet, options.threads)};
   if (command.statsJson) outputs.push_back(TextFile(*command.statsJson, statsText));
   WriteOutputs(outputs);
   std::cout << "areashadows: wrote the five modes to " << *command.contactSheet << std::endl;

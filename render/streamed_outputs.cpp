@@ -11,8 +11,8 @@ RenderInProgress::RenderInProgress(int width, int height, float exposureScale)
       exposureScale(exposureScale),
       pixelsLeft(static_cast<std::size_t>(height), width) {}
 
-void RenderInProgress::TileDone(const RenderedImage& image, const TileRect& tile) {
-  if (!strips) return;
+void ToSrgbTile(const RenderedImage& image, const TileRect& tile, float exposureScale,
+                SrgbImage& picture) {
   const int width = tile.x1 - tile.x0;
   std::vector<Color> exposed;
   for (int y = tile.y0; y < tile.y1; ++y) {
@@ -26,6 +26,12 @@ void RenderInProgress::TileDone(const RenderedImage& image, const TileRect& tile
     }
     ToSrgb(row, static_cast<std::size_t>(width), picture.rgb.data() + 3 * first);
   }
+}
+
+void RenderInProgress::TileDone(const RenderedImage& image, const TileRect& tile) {
+  if (!strips) return;
+  ToSrgbTile(image, tile, exposureScale, picture);
+  const int width = tile.x1 - tile.x0;
   std::unique_lock<std::mutex> lock(mutex);
   for (int y = tile.y0; y < tile.y1; ++y)
     pixelsLeft[y] -= width;

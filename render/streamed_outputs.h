@@ -21,6 +21,11 @@
 #include "render/png_strips.h"
 #include "render/renderer.h"
 
+// Tile `tile` of the image at 8 bits into picture, which has the image's size, its linear colours
+// times exposureScale first.
+void ToSrgbTile(const RenderedImage& image, const TileRect& tile, float exposureScale,
+                SrgbImage& picture);
+
 class RenderInProgress {
  public:
   // The PNG's linear colours are scaled by exposureScale before their 8-bit conversion.

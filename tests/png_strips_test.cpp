@@ -131,4 +131,17 @@ TEST(PngStripsTest, StripsCompressedInAnyOrderOnAnyThreadMakeTheSameFile) {
   EXPECT_EQ(file, expected);
 }
 
+TEST(PngStripsTest, StripsCompressedOnSeveralThreadsMakeTheFileOfOne) {
+  const int width = 90, height = 100, stripRows = 7;  // 15 strips, the last of 2 rows
+  const std::vector<std::uint8_t> picture = Picture(width, height);
+  PngStrips one(width, height, stripRows, picture.data());
+  const std::string expected = FileBytes([&](std::FILE* out) { one.WriteAll(out); });
+  for (int threads : {2, 4, 15, 64}) {
+    PngStrips several(width, height, stripRows, picture.data());
+    const std::string file =
+        FileBytes([&](std::FILE* out) { EXPECT_EQ(several.WriteAll(out, threads), nullptr); });
+    EXPECT_EQ(file, expected) << threads << " threads";
+  }
+}
+
 }  // namespace

@@ -326,6 +326,30 @@ TEST(ContactSheetTest, HoldsTheFiveModesThreeToARow) {
   EXPECT_EQ(sheet.height, 2 * 30 + 3 * 4);
 }
 
+// Below its label each cell holds the pixels of that mode's own render, exposed alike.
+TEST(ContactSheetTest, EachCellIsItsModesRender) {
+  const RenderFolder folder;
+  const std::string size = " --width 60 --height 30 --threads 3 --exposure 1.5";
+  const ProgramRun run = folder.Run("render --contact-sheet sheet.png" + size);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const ColourImage sheet = ReadPng(folder / "sheet.png");
+  for (int mode = 0; mode < 5; ++mode) {
+    const std::string name = std::to_string(mode) + ".png";
+    ASSERT_EQ(folder.Run("render --mode " + std::to_string(mode) + size + " --out " + name).status,
+              0);
+    const ColourImage alone = ReadPng(folder / name);
+    const int x0 = 4 + (mode % 3) * 64, y0 = 4 + (mode / 3) * 34;
+    int differing = 0;
+    for (int y = 16; y < 30; ++y) {
+      for (int x = 0; x < 60; ++x) {
+        const LinearRgb &a = alone.At(x, y), &b = sheet.At(x0 + x, y0 + y);
+        differing += a.r != b.r || a.g != b.g || a.b != b.b;
+      }
+    }
+    EXPECT_EQ(differing, 0) << "mode " << mode;
+  }
+}
+
 // A supersampled material gets 2×2 camera rays a pixel, and the module, whose suppress_mat_aa
 // is on by default, gives them no second pass, even in the penumbra of the edge.
 TEST(SupersampledMaterialTest, TakesFourCameraRaysAPixelAndNoSecondPass) {
