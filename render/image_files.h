@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "host/color.h"
-#include "render/default_init_allocator.h"
+#include "render/frame_buffer_allocator.h"
 #include "render/output_files.h"
 
 // 8-bit sRGB pixels, three bytes each, row by row from the top; made unwritten, like a frame's
 // buffers, for whoever fills them.
 struct SrgbImage {
   int width = 0, height = 0;
-  std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>> rgb;
+  std::vector<std::uint8_t, FrameBufferAllocator<std::uint8_t>> rgb;
 };
 
 // Linear colours, clamped to 0..1, in sRGB's encoding.

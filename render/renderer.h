@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "render/camera.h"
-#include "render/default_init_allocator.h"
 #include "render/frame.h"
+#include "render/frame_buffer_allocator.h"
 #include "render/render_lights.h"
 #include "render/view_scene.h"
 
@@ -50,10 +50,10 @@ struct RenderStats {
 // tiles left unrendered (a render stopped early) hold no defined value.
 struct RenderedImage {
   int width = 0, height = 0;
-  std::vector<Color, DefaultInitAllocator<Color>> colour;  // linear, row by row from the top
+  std::vector<Color, FrameBufferAllocator<Color>> colour;  // linear, row by row from the top
   // Every light's shadow attenuation at each pixel's first surface, light by light, each a
   // plane of width × height values like colour.
-  std::vector<float, DefaultInitAllocator<float>> attenuation;
+  std::vector<float, FrameBufferAllocator<float>> attenuation;
 
   std::span<const float> Attenuation(std::size_t light) const {
     return std::span<const float>(attenuation).subspan(light * colour.size(), colour.size());
