@@ -1,5 +1,5 @@
-# `cmake --install`: the areashadows program with the module beside it, where the program looks
-# for it, and for other projects the host stand-in's and the engine interfaces' headers and
+# `cmake --install`: the areashadows program with the shadow module and the lab's module beside
+# it, where the program looks for them, and for other projects the host stand-in's and the engine interfaces' headers and
 # libraries with a package configuration, so that find_package(AreaShadows) builds a shadow
 # module against them (see tests/consumer).
 include(GNUInstallDirs)
@@ -19,7 +19,7 @@ endforeach()
 
 # The installed libraries and programs find the stand-in's libraries beside them or in lib/.
 file(RELATIVE_PATH libFromBin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-set_target_properties(areashadows VantorAreaShadow PROPERTIES
+set_target_properties(areashadows VantorAreaShadow areashadows-lab PROPERTIES
   INSTALL_RPATH "$ORIGIN/${libFromBin}")
 set_target_properties(host win32_standin vantor PROPERTIES INSTALL_RPATH "$ORIGIN")
 
@@ -27,7 +27,7 @@ install(TARGETS host win32_standin engine vantor EXPORT AreaShadowsTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS areashadows RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS VantorAreaShadow LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS VantorAreaShadow areashadows-lab LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(EXPORT AreaShadowsTargets NAMESPACE AreaShadows::
         DESTINATION ${AREASHADOWS_INSTALL_CMAKEDIR})

@@ -20,3 +20,10 @@ struct ServeCommandOptions {
 // SIGTERM. Bad input (the scene, an option) gets one line on stderr and status 2; an address
 // that cannot be bound, status 1.
 int RunServeCommand(ClassDesc2& classDesc, const ServeCommandOptions& options);
+
+// The serve command is a module of its own beside the program, which areashadows opens only to
+// serve: its web server's libraries then load with no other command. The module exports
+// RunServeCommand by this name and type.
+inline constexpr const char* kLabModuleFileName = "areashadows-lab.so";
+inline constexpr const char* kLabEntryName = "AreashadowsRunServeCommand";
+using LabEntry = int (*)(ClassDesc2& classDesc, const ServeCommandOptions& options);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lab/serve_command.h"
+#include "render/lab_loader.h"
 #include "render/parameter_table.h"
 #include "render/patterns_command.h"
 #include "render/plugin_module.h"
@@ -182,6 +183,6 @@ int main(int argc, char** argv) {
     return RunPatternsCommand(*classDesc, settings, patternsSvg);
   }
   if (*renderCommand) return RunRenderCommand(*classDesc, render);
-  if (*serveCommand) return RunServeCommand(*classDesc, serve);
+  if (*serveCommand) return RunLabModule(*classDesc, serve);
   return 0;
 }

@@ -49,7 +49,10 @@ void* PluginModule::Symbol(const char* name) const {
   return dlsym(handle, name);
 }
 
+std::filesystem::path ProgramFolder() {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
+
 std::string DefaultModulePath() {
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
-  return (program.parent_path() / kModuleFileName).string();
+  return (ProgramFolder() / kModuleFileName).string();
 }

@@ -3,6 +3,7 @@
 // through here.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "host/class_desc.h"
@@ -37,5 +38,7 @@ class PluginModule {
   unsigned long (*libVersion)();
 };
 
+// The folder of the running program, beside which its modules lie.
+std::filesystem::path ProgramFolder();
 // The module beside the running program.
 std::string DefaultModulePath();

@@ -318,3 +318,26 @@ TEST(ObjInputTest, ACornerNormalWithoutLengthTakesItsFacesNormal) {
 }
 
 }  // namespace
+
+// The lab's module lies beside the program, which opens it only to serve: a program copied
+// without it still renders, and its serve command says what is missing.
+TEST(LabModuleTest, WithoutItTheProgramRendersAndServeSaysWhyItCannot) {
+  const RenderFolder folder;
+  const std::filesystem::path built = std::filesystem::path(AREASHADOWS_PROGRAM).parent_path();
+  for (const char* file : {"areashadows", "VantorAreaShadow.so"})
+    std::filesystem::copy_file(built / file, folder / file);
+  auto run = [&](const std::string& args) {
+    const std::string command =
+        "cd '" + folder.path.string() + "' && ./areashadows " + args + " >run.out 2>run.err";
+    const int raw = std::system(command.c_str());
+    return ProgramRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(folder / "run.out"),
+                      ReadText(folder / "run.err")};
+  };
+  const ProgramRun render = run("render --width 4 --height 2 --out picture.png");
+  EXPECT_EQ(render.status, 0) << render.err;
+  const ProgramRun serve = run("serve --port 0");
+  EXPECT_EQ(serve.status, 1);
+  EXPECT_EQ(serve.out, "");
+  EXPECT_EQ(serve.err.rfind("areashadows: the shadow lab cannot be opened: ", 0), 0u) << serve.err;
+  EXPECT_EQ(Lines(serve.err), 1) << serve.err;
+}
