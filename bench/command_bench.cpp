@@ -5,7 +5,9 @@
 // - BM_CommandAllCores: one thread per core, the command's default;
 // - BM_CommandSideBySide: as many one-thread commands at once as there are cores, timed until the
 //   last ends: what the machine itself loses when every core is busy (shared caches, memory,
-//   clock, neighbours), which no threading of the renderer can win back.
+//   clock, neighbours), which no threading of the renderer can win back;
+// - BM_ContactSheet: `render --contact-sheet` at the same size, the five modes on one thread per
+//   core and their sheet.
 //
 // After the runs it prints the speed-up from one thread to all cores, against the core count,
 // and the speed-up that the side-by-side runs leave possible. Each figure is the median of
@@ -40,12 +42,12 @@ std::filesystem::path Program() {
   return std::filesystem::canonical("/proc/self/exe").parent_path() / "areashadows";
 }
 
-// Starts the command with its standard output discarded; answers its process id.
-pid_t Start(int threads, const std::string& out) {
+// Starts `areashadows render --width 1920 --height 1080` with the given further words and its
+// standard output discarded; answers its process id.
+pid_t Start(const std::vector<std::string>& options) {
   const std::string program = Program().string();
-  const std::string threadCount = std::to_string(threads);
-  std::vector<std::string> words = {program, "render",    "--width",   "1920",  "--height",
-                                    "1080",  "--threads", threadCount, "--out", out};
+  std::vector<std::string> words = {program, "render", "--width", "1920", "--height", "1080"};
+  words.insert(words.end(), options.begin(), options.end());
   std::vector<char*> argv;
   for (std::string& word : words)
     argv.push_back(word.data());
@@ -77,7 +79,7 @@ void RunCommands(benchmark::State& state, int commands, int threads) {
   for (auto _ : state) {
     std::vector<pid_t> running;
     for (int i = 0; i < commands; ++i)
-      running.push_back(Start(threads, OutputPath(i)));
+      running.push_back(Start({"--threads", std::to_string(threads), "--out", OutputPath(i)}));
     for (pid_t pid : running)
       Wait(pid);
   }
@@ -99,6 +101,13 @@ void BM_CommandSideBySide(benchmark::State& state) {
   RunCommands(state, Cores(), 1);
 }
 BENCHMARK(BM_CommandSideBySide)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+void BM_ContactSheet(benchmark::State& state) {
+  for (auto _ : state)
+    Wait(Start({"--contact-sheet", OutputPath(0)}));
+  std::filesystem::remove(OutputPath(0));
+}
+BENCHMARK(BM_ContactSheet)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

@@ -1,0 +1,50 @@
+// The shadow lab's answer to a change, in process as its server calls it: the default scene
+// rendered and its picture made, the preview (half the width and height) and the full image of
+// the lab's default 1280x720, on one thread per core. `render_s` is the render's own time within
+// each answer, so that the rest is what making the picture adds:
+//
+//   build/bin/lab_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+
+#include "lab/lab_requests.h"
+#include "lab/lab_session.h"
+#include "render/default_scene.h"
+#include "render/plugin_module.h"
+
+namespace {
+
+const char* const kSizes[] = {"preview", "full"};
+
+void BM_LabPicture(benchmark::State& state) {
+  static PluginModule module(DefaultModulePath());
+  ClassDesc2& classDesc = *module.AreaShadowClassDesc();
+  LabSession session{classDesc, DefaultScene(), kDefaultSceneJson, "the default scene"};
+  const int threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  LabHandler handler{classDesc, session, {.width = 1280, .height = 720, .threads = threads}};
+  const LabRequest request{"GET", "/render", {{"version", "0"}, {"size", kSizes[state.range(0)]}}};
+  double renderSeconds = 0;
+  for (auto _ : state) {
+    const LabResponse response = handler.Handle(request);
+    if (response.status != 200) {
+      state.SkipWithError(response.body.c_str());
+      return;
+    }
+    for (const auto& [name, value] : response.headers) {
+      if (name == "X-Seconds") renderSeconds += std::stod(value);
+    }
+  }
+  state.counters["render_s"] =
+      benchmark::Counter(renderSeconds, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_LabPicture)
+    ->ArgName("full")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
