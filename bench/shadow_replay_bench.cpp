@@ -333,7 +333,7 @@ void CheckAnswers(Replay& replay) {
 // with the load. Each path replays every ray once a round, as the render traces it once: between
 // two paths' turns at a ray all the others are traced, so that no path finds in the caches the
 // part of the tree that another has just read for the same rays. The order of the paths turns by
-// one from round to round, so that each path follows each of the others as often.
+// one from round to round, so that each path takes each place in a round as often.
 void PrintPairedRatios(Replay& replay) {
   constexpr int kRounds = 15;
   const std::vector<RecordedRay>& rays = replay.recording.rays;

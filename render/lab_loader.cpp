@@ -16,7 +16,7 @@ int RunLabModule(ClassDesc2& classDesc, const ServeCommandOptions& options) {
   }
   const auto serve = reinterpret_cast<LabEntry>(dlsym(handle, kLabEntryName));
   if (serve == nullptr) {
-    std::cerr << "areashadows: " << path << " has no " << kLabEntryName << std::endl;
+    std::cerr << "areashadows: the shadow lab cannot be opened: " << dlerror() << std::endl;
     return 1;
   }
   return serve(classDesc, options);

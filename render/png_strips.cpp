@@ -206,8 +206,8 @@ bool PngStrips::WriteEnd(std::FILE* file) const {
   return WriteChunk(file, "IEND", {});
 }
 
-// Each thread takes the next strip that nobody has taken. A thread that cannot be started leaves
-// its share to the others.
+// Each thread takes the next strip that nobody has taken. A thread that cannot be started, or
+// recorded, leaves its share to the others.
 bool PngStrips::CompressAll(int threads) {
   std::atomic<int> next{0};
   std::atomic<bool> compressed{true};
@@ -219,9 +219,11 @@ bool PngStrips::CompressAll(int threads) {
   std::vector<std::thread> helpers;
   const int helperCount = std::min(threads, StripCount()) - 1;
   try {
+    helpers.reserve(std::max(helperCount, 0));
     for (int i = 0; i < helperCount; ++i)
       helpers.emplace_back(compress);
   } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
   }
   compress();
   for (std::thread& helper : helpers)

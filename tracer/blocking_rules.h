@@ -91,6 +91,9 @@ class BlockingRules {
   BlockingRules(const ItemView& items, ISectPacket& packet, const Point3& direction,
                 ShadeContext& sc)
       : items(items), packet(&packet), sc(&sc), direction(&direction) {}
+  // The stages' members are indeterminate until their stage is reached.
+  BlockingRules(const BlockingRules&) = delete;
+  BlockingRules& operator=(const BlockingRules&) = delete;
 
   const ItemView& Items() const { return items; }
 
