@@ -12,7 +12,7 @@
 #   extern const unsigned char <Name>ResourceData[];
 #   extern const std::size_t <Name>ResourceSize;
 #
-# for Win32RegisterModule (host/win32/win32_module_registry.h). Name defaults to the script's file
+# for Win32RegisterModule (win32/win32_module_registry.h). Name defaults to the script's file
 # name in UpperCamelCase ("test_resources.rc" gives TestResources).
 #
 # Run as a script (cmake -DRES=... -DSOURCE=... -DNAME=... -P CompileResources.cmake), this file

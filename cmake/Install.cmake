@@ -1,7 +1,7 @@
 # `cmake --install`: the areashadows program with the shadow module and the lab's module beside
-# it, where the program looks for them, and for other projects the host stand-in's and the engine interfaces' headers and
-# libraries with a package configuration, so that find_package(AreaShadows) builds a shadow
-# module against them (see tests/consumer).
+# it, where the program looks for them, and for other projects the headers and libraries of the
+# host stand-in, the Win32 stand-in and the engine interfaces with a package configuration, so
+# that find_package(AreaShadows) builds a shadow module against them (see tests/consumer).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -9,7 +9,7 @@ set(AREASHADOWS_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/areashadows)
 set(AREASHADOWS_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/AreaShadows)
 
 # The headers keep their folders, as the sources include them ("host/param_block.h").
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/host ${PROJECT_SOURCE_DIR}/engine
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/host ${PROJECT_SOURCE_DIR}/win32 ${PROJECT_SOURCE_DIR}/engine
         DESTINATION ${AREASHADOWS_INSTALL_INCLUDEDIR}
         FILES_MATCHING PATTERN "*.h")
 foreach(target host win32_standin engine vantor)

@@ -7,7 +7,7 @@
 #include "host/host_heap.h"
 #include "host/ids.h"
 #include "host/param_block.h"
-#include "host/win32/win32.h"
+#include "win32/win32.h"
 
 class ReferenceMaker;
 class ShadowType;

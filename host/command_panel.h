@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "host/win32/win32.h"
+#include "win32/win32.h"
 
 // The panel's window procedure: it scrolls the rollouts with its scroll bar and the mouse wheel,
 // and closes or opens a rollout whose header is clicked.

@@ -12,7 +12,7 @@
 
 #include "host/color.h"
 #include "host/host_api.h"
-#include "host/win32/win32.h"
+#include "win32/win32.h"
 
 inline constexpr const char* CUSTEDIT_CLASS = "CustEdit";
 inline constexpr const char* SPINNER_CLASS = "SpinnerControl";

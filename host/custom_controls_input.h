@@ -11,7 +11,7 @@
 #error "Only Windows gives the custom controls a person's input."
 #endif
 
-#include "host/win32/win32.h"
+#include "win32/win32.h"
 
 // Handles msg when it is input, or comes from the edit field a CustEdit holds, and puts the
 // answer in answer; false when the control's own procedure is to handle msg.

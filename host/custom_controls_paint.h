@@ -8,7 +8,7 @@
 #endif
 
 #include "host/color.h"
-#include "host/win32/win32.h"
+#include "win32/win32.h"
 
 // Paints a CustEdit, SpinnerControl or ColorSwatch by its class and state.
 LRESULT PaintCustomControl(HWND hWnd);

@@ -9,7 +9,7 @@
 
 #include "host/custom_controls_input.h"
 #include "host/custom_controls_paint.h"
-#include "host/win32/win32.h"
+#include "win32/win32.h"
 
 template <WNDPROC proc>
 LRESULT CALLBACK OnScreenControlProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {

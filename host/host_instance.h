@@ -3,6 +3,6 @@
 // lies in no Windows module.
 #pragma once
 
-#include "host/win32/win32.h"
+#include "win32/win32.h"
 
 HINSTANCE HostLibraryInstance();

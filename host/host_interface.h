@@ -9,7 +9,7 @@
 #include "host/host_api.h"
 #include "host/host_heap.h"
 #include "host/interval.h"
-#include "host/win32/win32.h"
+#include "win32/win32.h"
 
 class IParamMap2;
 

@@ -8,7 +8,7 @@
 #include "host/host_heap.h"
 #include "host/interval.h"
 #include "host/param_block.h"
-#include "host/win32/win32.h"
+#include "win32/win32.h"
 
 class IParamMap2;
 class Interface;

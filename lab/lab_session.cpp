@@ -3,12 +3,12 @@
 #include <stdexcept>
 #include <utility>
 
-#include "host/win32/win32.h"
 #include "render/float_text.h"
 #include "render/parameter_settings.h"
 #include "render/patterns_command.h"
 #include "render/scene_error.h"
 #include "shadowgen/rollout_rules.h"
+#include "win32/win32.h"
 
 namespace {
 

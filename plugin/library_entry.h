@@ -2,7 +2,7 @@
 #pragma once
 
 #include "host/class_desc.h"
-#include "host/win32/win32.h"
+#include "win32/win32.h"
 
 #if defined(_WIN32)
 #define MODULE_EXPORT extern "C" __declspec(dllexport)

@@ -11,7 +11,7 @@ ParamBlockDesc2 optimizationParamsDesc(optimizationParamsBlock, &vantorShadowCla
 
 #if !defined(_WIN32)
 #include "VantorAreaShadowResources.h"
-#include "host/win32/win32_module_registry.h"
+#include "win32/win32_module_registry.h"
 
 namespace {
 

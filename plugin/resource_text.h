@@ -1,7 +1,7 @@
 // The module's instance handle and the loader of its own texts.
 #pragma once
 
-#include "host/win32/win32.h"
+#include "win32/win32.h"
 
 // The handle the entry point stored when the process attached the module; null until then.
 HINSTANCE ModuleInstance();

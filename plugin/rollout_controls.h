@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/param_map.h"
-#include "host/win32/win32.h"
+#include "win32/win32.h"
 
 // "Area Shadows": the sampling controls apply to the area modes, the light's dimensions to the
 // area modes while dimensions is non-zero, and the height to the volume modes only.

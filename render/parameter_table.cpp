@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/win32/win32.h"
 #include "render/parameter_settings.h"
+#include "win32/win32.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <optional>
 #include <stdexcept>
 
-#include "host/win32/win32.h"
 #include "render/empty_scene.h"
 #include "render/float_text.h"
 #include "render/host_objects.h"
@@ -15,6 +14,7 @@
 #include "render/sample_set_json.h"
 #include "render/sample_set_svg.h"
 #include "shadowgen/shadow_mode.h"
+#include "win32/win32.h"
 
 namespace {
 

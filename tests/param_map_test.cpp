@@ -11,8 +11,8 @@
 #include "TestRolloutResources.h"
 #include "host/custom_controls.h"
 #include "host/host_interface.h"
-#include "host/win32/win32_module_registry.h"
 #include "tests/fixtures/test_rollout_ids.h"
+#include "win32/win32_module_registry.h"
 
 namespace {
 

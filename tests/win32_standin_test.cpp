@@ -9,9 +9,9 @@
 
 #include "ModuleScriptResources.h"
 #include "TestModuleResources.h"
-#include "host/win32/win32.h"
-#include "host/win32/win32_module_registry.h"
 #include "shadowgen/resource_ids.h"
+#include "win32/win32.h"
+#include "win32/win32_module_registry.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host/win32/win32.h"
-#include "host/win32/win32_api.h"
+#include "win32/win32.h"
+#include "win32/win32_api.h"
 
 // Registers a module by its compiled resources, which must stay readable until the module is
 // unregistered. Returns the module's instance handle, or null when the bytes are not a sequence

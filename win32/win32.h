@@ -1,6 +1,6 @@
 // The Win32 subset that the host stand-in and the module use. The Windows build takes the real
 // <windows.h>; elsewhere this header declares the same names, types, constants and signatures,
-// and the stand-in in host/win32/win32_*.cpp gives them Win32's behaviour, so that the same code
+// and the stand-in in win32/win32_*.cpp gives them Win32's behaviour, so that the same code
 // runs on both.
 //
 // Where the stand-in is simpler than Windows:
@@ -9,7 +9,7 @@
 //   keeps the full height of its template rectangle.
 // - Nothing is drawn and there is no message queue: SendMessageA calls the window procedure.
 // - CreateWindowExA sends no creation messages (WM_NCCREATE, WM_CREATE).
-// - Module handles come from Win32RegisterModule (host/win32/win32_module_registry.h), which hands
+// - Module handles come from Win32RegisterModule (win32/win32_module_registry.h), which hands
 // the
 //   stand-in a module's compiled resources.
 // - No code lies in a Windows module, so GetModuleHandleExA finds none for an address.
@@ -20,7 +20,7 @@
 #else
 #include <cstdint>
 
-#include "host/win32/win32_api.h"
+#include "win32/win32_api.h"
 
 #define WINAPI
 #define CALLBACK

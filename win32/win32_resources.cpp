@@ -9,8 +9,8 @@
 #include <mutex>
 #include <optional>
 
-#include "host/win32/win32.h"
-#include "host/win32/win32_module_registry.h"
+#include "win32/win32.h"
+#include "win32/win32_module_registry.h"
 
 namespace {
 

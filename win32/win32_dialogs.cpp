@@ -2,8 +2,8 @@
 // and the dialog class's window procedure hands every message to the dialog's DLGPROC.
 #include <cstdint>
 
-#include "host/win32/win32.h"
-#include "host/win32/win32_module_registry.h"
+#include "win32/win32.h"
+#include "win32/win32_module_registry.h"
 
 namespace {
 
