@@ -62,7 +62,7 @@ class BareScene {
     const Point3& d = reinterpret_cast<const OneSidedContext*>(args->context)->direction;
     const Point3 ng(RTCHitN_Ng_x(args->hit, args->N, 0), RTCHitN_Ng_y(args->hit, args->N, 0),
                     RTCHitN_Ng_z(args->hit, args->N, 0));
-    if (Dot3(ng, d) >= 0.0f) args->valid[0] = 0;
+    if (Dot(ng, d) >= 0.0f) args->valid[0] = 0;
   }
 
   void Add(RenderItem& item) {

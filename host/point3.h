@@ -43,3 +43,12 @@ inline Point3 Normalize(const Point3& p) {
   if (length == 0.0f) return p;
   return {p.x / length, p.y / length, p.z / length};
 }
+
+// The dot and cross products, in this order of operations.
+inline float Dot(const Point3& a, const Point3& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+inline Point3 Cross(const Point3& a, const Point3& b) {
+  return Point3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}

@@ -1,9 +1,8 @@
 #include "render/camera.h"
+#include "host/point3.h"
 
 #include <cmath>
 #include <numbers>
-
-#include "render/vector_math.h"
 
 Camera::Camera(const SceneCamera& camera, int width, int height)
     : perspective(camera.projection == SceneCamera::Projection::perspective),

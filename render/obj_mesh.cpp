@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "host/point3.h"
 #include "render/input_file.h"
 #include "render/scene_error.h"
 #include "render/scene_values.h"
-#include "render/vector_math.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "host/point3.h"
 #include "render/parameter_settings.h"
 #include "render/scene_error.h"
-#include "render/vector_math.h"
 
 namespace {
 

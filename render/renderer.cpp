@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "host/crt_rand.h"
+#include "host/point3.h"
 #include "render/counting_engine.h"
 #include "render/shade_context.h"
-#include "render/vector_math.h"
 
 namespace {
 

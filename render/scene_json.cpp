@@ -9,13 +9,13 @@
 #include <string_view>
 #include <utility>
 
+#include "host/point3.h"
 #include "render/float_text.h"
 #include "render/input_file.h"
 #include "render/obj_mesh.h"
 #include "render/scene_error.h"
 #include "render/scene_values.h"
 #include "render/shapes.h"
-#include "render/vector_math.h"
 
 namespace {
 

@@ -45,7 +45,7 @@ TEST(RaySpanTest, ADirectionHasLengthJustWhenItsDotProductWithItselfIsNotZero) {
       const float magnitude = zero(random) ? 0.0f : std::pow(10.0f, exponent(random));
       d[axis] = negative(random) ? -magnitude : magnitude;
     }
-    const bool expected = Dot3(d, d) != 0.0f;
+    const bool expected = Dot(d, d) != 0.0f;
     withLength += expected;
     ASSERT_EQ(HasSpan(d), expected) << d.x << " " << d.y << " " << d.z;
   }

@@ -211,7 +211,7 @@ TEST_F(TracerEngineTest, TheCoplanarSkipWeighsEachCosineAgainstTheLimit) {
                              ? Point3(float(s / std::sqrt(2.0)), c, float(s / std::sqrt(2.0)))
                              : Point3(float(s), c, 0);
         const Point3 t = Normalize(acrossAxes ? Point3(-1, 0, 1) : Point3(0, 0, 1));
-        const Point3 w = Normalize(Cross3(n, t));
+        const Point3 w = Normalize(Cross(n, t));
         const Point3 crossing = point + n * offset + t * 5.0f;
         TracerItem pane;
         pane.AddTriangle(crossing - t * 2.0f - w * 2.0f, crossing + t * 2.0f - w * 2.0f,

@@ -20,9 +20,9 @@ bool BlockingRules::IsCoplanar(std::uint32_t item, std::uint32_t face, const Poi
   const float length = Length(ng);
   if (!(length > 0.0f)) return false;
   const Point3 normal = ng * (1.0f / length);
-  if (!(Dot3(normal, shadedNormal) > coplanarLimit)) return false;
+  if (!(Dot(normal, shadedNormal) > coplanarLimit)) return false;
   const Point3 corner = items.Item(item)->Corner(face, 0);
-  return std::fabs(Dot3(normal, shadedPoint - corner)) <= planeTolerance;
+  return std::fabs(Dot(normal, shadedPoint - corner)) <= planeTolerance;
 }
 
 // The largest coordinate of ng is at most its length, so ng . n <= limit / 2 * largest means a
@@ -63,7 +63,7 @@ ShadedFaceRecord BlockingRules::ShadedFace() const {
   if (item != nullptr && shadedFace < item->FaceCount()) {
     const Point3 corner = item->Corner(shadedFace, 0);
     const Point3 normal =
-        Cross3(item->Corner(shadedFace, 1) - corner, item->Corner(shadedFace, 2) - corner);
+        Cross(item->Corner(shadedFace, 1) - corner, item->Corner(shadedFace, 2) - corner);
     const float length = Length(normal);
     if (length > 0.0f) {
       const Point3 unit = normal * (1.0f / length);

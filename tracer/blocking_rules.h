@@ -20,14 +20,6 @@
 #include "tracer/item_geometry.h"
 #include "tracer/ray_registers.h"
 
-inline float Dot3(const Point3& a, const Point3& b) {
-  return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-inline Point3 Cross3(const Point3& a, const Point3& b) {
-  return Point3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-
 // The plane of a face passes through the shaded point when their distance is at most
 // kCoplanarTolerance times the larger of 1 and the point's largest camera-space coordinate.
 // Camera-space floats carry a relative rounding error near 1e-7 and the renderer's interpolated
@@ -100,7 +92,7 @@ class BlockingRules {
   // Whether face `face` of item `item`, met with the unnormalised geometric normal ng, blocks.
   bool MayBlock(std::uint32_t item, std::uint32_t face, const Point3& ng) {
     if (item == ShadedItem() && face == static_cast<std::uint32_t>(packet->faceIndex)) return false;
-    if (packet->twoSidedFlag == 0 && Dot3(ng, *direction) >= 0.0f) return false;
+    if (packet->twoSidedFlag == 0 && Dot(ng, *direction) >= 0.0f) return false;
     return packet->skipCoplanarFlag == 0 || !IsCoplanar(item, face, ng);
   }
 
@@ -113,7 +105,7 @@ class BlockingRules {
   // Whether ng leans so far from the shaded face's normal that the exact test must fail.
   bool LeansAway(const Point3& ng) const {
     const float largest = std::max({std::fabs(ng.x), std::fabs(ng.y), std::fabs(ng.z)});
-    return leansAwayTest && Dot3(ng, shadedNormal) <= leansAwayScale * largest;
+    return leansAwayTest && Dot(ng, shadedNormal) <= leansAwayScale * largest;
   }
   void FindShadedNormal();
   void FindShadedPoint();

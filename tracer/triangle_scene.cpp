@@ -16,17 +16,17 @@ bool IsExcluded(const ExclList* exclusions, INode* node) {
 // The Möller-Trumbore test: whether the ray crosses the triangle, edges included, within its
 // span. A degenerate triangle, or one the ray runs parallel to, is never crossed.
 bool Crosses(const SceneTriangle& triangle, const engineShadowRay& ray, const RaySpan& span) {
-  const Point3 p = Cross3(ray.direction, triangle.edge2);
-  const float det = Dot3(triangle.edge1, p);
+  const Point3 p = Cross(ray.direction, triangle.edge2);
+  const float det = Dot(triangle.edge1, p);
   if (det == 0.0f) return false;
   const float inverse = 1.0f / det;
   const Point3 s = ray.origin - triangle.corner;
-  const float u = Dot3(s, p) * inverse;
+  const float u = Dot(s, p) * inverse;
   if (!(u >= 0.0f && u <= 1.0f)) return false;
-  const Point3 q = Cross3(s, triangle.edge1);
-  const float v = Dot3(ray.direction, q) * inverse;
+  const Point3 q = Cross(s, triangle.edge1);
+  const float v = Dot(ray.direction, q) * inverse;
   if (!(v >= 0.0f && u + v <= 1.0f)) return false;
-  const float distance = Dot3(triangle.edge2, q) * inverse;
+  const float distance = Dot(triangle.edge2, q) * inverse;
   return distance >= span.nearest && distance <= span.farthest;
 }
 
@@ -90,7 +90,7 @@ void TriangleScene::AddTriangles(std::uint32_t index, bool excluded) {
     triangle.corner = item.Corner(f, 0);
     triangle.edge1 = item.Corner(f, 1) - triangle.corner;
     triangle.edge2 = item.Corner(f, 2) - triangle.corner;
-    triangle.normal = Cross3(triangle.edge1, triangle.edge2);
+    triangle.normal = Cross(triangle.edge1, triangle.edge2);
     triangle.item = index;
     triangle.face = f;
     triangle.excluded = excluded;
