@@ -12,8 +12,8 @@
 
 #include "lab/lab_requests.h"
 #include "lab/lab_session.h"
-#include "render/default_scene.h"
 #include "render/plugin_module.h"
+#include "scene/default_scene.h"
 
 namespace {
 

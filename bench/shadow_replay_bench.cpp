@@ -40,13 +40,13 @@
 #include "bench/median_reporter.h"
 #include "engine/vantor_engine.h"
 #include "render/camera.h"
-#include "render/default_scene.h"
 #include "render/frame.h"
 #include "render/plugin_module.h"
 #include "render/render_lights.h"
 #include "render/renderer.h"
 #include "render/shade_context.h"
 #include "render/view_scene.h"
+#include "scene/default_scene.h"
 #include "tracer/trace_scene.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "render/empty_scene.h"
 #include "render/host_objects.h"
-#include "render/parameter_settings.h"
 #include "render/plugin_module.h"
+#include "scene/parameter_settings.h"
 
 namespace {
 

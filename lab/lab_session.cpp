@@ -3,10 +3,10 @@
 #include <stdexcept>
 #include <utility>
 
-#include "render/float_text.h"
-#include "render/parameter_settings.h"
 #include "render/patterns_command.h"
-#include "render/scene_error.h"
+#include "scene/float_text.h"
+#include "scene/parameter_settings.h"
+#include "scene/scene_error.h"
 #include "shadowgen/rollout_rules.h"
 #include "win32/win32.h"
 

@@ -13,7 +13,7 @@
 
 #include "host/class_desc.h"
 #include "render/host_objects.h"
-#include "render/scene.h"
+#include "scene/scene.h"
 
 class LabSession {
  public:

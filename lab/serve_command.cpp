@@ -12,10 +12,10 @@
 
 #include "lab/lab_requests.h"
 #include "lab/lab_session.h"
-#include "render/default_scene.h"
 #include "render/patterns_command.h"
 #include "render/render_command.h"
-#include "render/scene_json.h"
+#include "scene/default_scene.h"
+#include "scene/scene_json.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/matrix3.h"
-#include "render/scene.h"
+#include "scene/scene.h"
 
 // A camera ray with its differentials: the rays a pixel step to the right and a step down.
 struct CameraRay {

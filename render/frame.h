@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/render_objects.h"
-#include "render/scene.h"
+#include "scene/scene.h"
 
 class SceneNode : public INode {
  public:

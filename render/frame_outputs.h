@@ -11,8 +11,8 @@
 #include "render/image_files.h"
 #include "render/output_files.h"
 #include "render/renderer.h"
-#include "render/scene.h"
 #include "render/streamed_outputs.h"
+#include "scene/scene.h"
 
 struct FrameOutputOptions {
   std::string out;          // the picture; its extension gives the format

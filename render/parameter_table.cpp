@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "render/parameter_settings.h"
+#include "scene/parameter_settings.h"
 #include "win32/win32.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <stdexcept>
 
 #include "render/empty_scene.h"
-#include "render/float_text.h"
 #include "render/host_objects.h"
 #include "render/output_files.h"
-#include "render/parameter_settings.h"
 #include "render/sample_set_json.h"
 #include "render/sample_set_svg.h"
+#include "scene/float_text.h"
+#include "scene/parameter_settings.h"
 #include "shadowgen/shadow_mode.h"
 #include "win32/win32.h"
 

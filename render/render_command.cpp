@@ -18,19 +18,19 @@
 
 #include "render/camera.h"
 #include "render/contact_sheet.h"
-#include "render/default_scene.h"
 #include "render/frame.h"
 #include "render/frame_outputs.h"
 #include "render/image_files.h"
 #include "render/output_files.h"
-#include "render/parameter_settings.h"
 #include "render/patterns_command.h"
 #include "render/render_lights.h"
 #include "render/renderer.h"
-#include "render/scene_error.h"
-#include "render/scene_json.h"
 #include "render/streamed_outputs.h"
 #include "render/view_scene.h"
+#include "scene/default_scene.h"
+#include "scene/parameter_settings.h"
+#include "scene/scene_error.h"
+#include "scene/scene_json.h"
 
 namespace {
 

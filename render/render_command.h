@@ -10,8 +10,8 @@
 #include "host/class_desc.h"
 #include "render/render_lights.h"
 #include "render/renderer.h"
-#include "render/scene.h"
 #include "render/view_scene.h"
+#include "scene/scene.h"
 
 struct RenderCommandOptions {
   std::optional<std::string> scene;  // none: the default scene

@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "host/point3.h"
-#include "render/parameter_settings.h"
-#include "render/scene_error.h"
+#include "scene/parameter_settings.h"
+#include "scene/scene_error.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "host/class_desc.h"
 #include "render/counting_engine.h"
 #include "render/host_objects.h"
-#include "render/scene.h"
+#include "scene/scene.h"
 
 // Shadow parameters given on the command line: --mode, then the --set settings in order.
 struct ShadowOverrides {

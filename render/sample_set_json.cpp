@@ -1,6 +1,6 @@
 #include "render/sample_set_json.h"
 
-#include "render/float_text.h"
+#include "scene/float_text.h"
 
 namespace {
 

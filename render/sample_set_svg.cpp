@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "render/float_text.h"
+#include "scene/float_text.h"
 
 namespace {
 

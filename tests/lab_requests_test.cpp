@@ -11,11 +11,11 @@
 
 #include "lab/lab_requests.h"
 #include "lab/lab_session.h"
-#include "render/default_scene.h"
 #include "render/image_files.h"
 #include "render/plugin_module.h"
 #include "render/render_command.h"
 #include "render/view_scene.h"
+#include "scene/default_scene.h"
 
 namespace {
 

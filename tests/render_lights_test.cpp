@@ -8,9 +8,9 @@
 #include <string>
 
 #include "render/frame.h"
-#include "render/parameter_settings.h"
 #include "render/plugin_module.h"
 #include "render/render_lights.h"
+#include "scene/parameter_settings.h"
 #include "tests/fixtures/failing_heaps.h"
 #include "tests/fixtures/scripted_shade_context.h"
 

@@ -388,7 +388,7 @@ TEST(ObjSceneTest, ReadsObjFilesRelativeToTheScene) {
 TEST(DefaultSceneTextTest, ReadmeShowsTheDefaultScene) {
   const std::string scene = ReadText(DEFAULT_SCENE_JSON);
   EXPECT_NE(ReadText(AREASHADOWS_README).find("```json\n" + scene + "```\n"), std::string::npos)
-      << "README.md should show render/default_scene.json in a json code block";
+      << "README.md should show scene/default_scene.json in a json code block";
 }
 
 }  // namespace

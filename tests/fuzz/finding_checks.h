@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "render/scene.h"
+#include "scene/scene.h"
 
 inline bool IsFinite(const Point3& p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);

@@ -11,10 +11,10 @@
 
 #include "lab/lab_requests.h"
 #include "lab/lab_session.h"
-#include "render/default_scene.h"
 #include "render/host_objects.h"
-#include "render/parameter_settings.h"
 #include "render/plugin_module.h"
+#include "scene/default_scene.h"
+#include "scene/parameter_settings.h"
 #include "tests/fuzz/finding_checks.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "render/obj_mesh.h"
-#include "render/scene_error.h"
-#include "render/scene_values.h"
+#include "scene/obj_mesh.h"
+#include "scene/scene_error.h"
+#include "scene/scene_values.h"
 #include "tests/fuzz/finding_checks.h"
 
 namespace {

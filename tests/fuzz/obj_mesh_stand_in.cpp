@@ -2,8 +2,8 @@
 // may name any file, and none may be read. Every OBJ file is one triangle with corners as far
 // out as an OBJ file may place them, so that the fields after an object's file are parsed too
 // and its transform meets the largest mesh; the loader has a fuzz target of its own.
-#include "render/obj_mesh.h"
-#include "render/scene_values.h"
+#include "scene/obj_mesh.h"
+#include "scene/scene_values.h"
 
 TriangleMesh LoadObjMesh(const std::string&, const std::string&) {
   constexpr auto far = static_cast<float>(kLargestSceneValue);

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "render/scene_error.h"
-#include "render/scene_json.h"
+#include "scene/scene_error.h"
+#include "scene/scene_json.h"
 #include "tests/fuzz/finding_checks.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "render/scene.h"
+#include "scene/scene.h"
 
 // The triangles of the OBJ file at path. Every corner of a triangle becomes a vertex of its own;
 // the normals are kept when every corner has one, and a corner whose normal has no length (vn 0 0

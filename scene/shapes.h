@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "render/scene.h"
+#include "scene/scene.h"
 
 // A rectangle of width (x) by length (y), centred on the origin, facing +z.
 TriangleMesh PlaneMesh(float width, float length);

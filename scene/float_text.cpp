@@ -1,4 +1,4 @@
-#include "render/float_text.h"
+#include "scene/float_text.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "render/obj_mesh.h"
+#include "scene/obj_mesh.h"
 
 #include <tiny_obj_loader.h>
 
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "host/point3.h"
-#include "render/input_file.h"
-#include "render/scene_error.h"
-#include "render/scene_values.h"
+#include "scene/input_file.h"
+#include "scene/scene_error.h"
+#include "scene/scene_values.h"
 
 namespace {
 

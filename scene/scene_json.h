@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "render/scene.h"
+#include "scene/scene.h"
 
 // The scene in the file at path; the files it names are relative to the file's folder. Throws
 // SceneError, naming the file and the field or line, for a missing or malformed file, an unknown

@@ -1,11 +1,11 @@
-#include "render/parameter_settings.h"
+#include "scene/parameter_settings.h"
 
 #include <charconv>
 #include <cmath>
 #include <string>
 #include <type_traits>
 
-#include "render/float_text.h"
+#include "scene/float_text.h"
 #include "shadowgen/shadow_mode.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "render/input_file.h"
+#include "scene/input_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "render/scene_error.h"
+#include "scene/scene_error.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "render/scene_json.h"
+#include "scene/scene_json.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,12 +10,12 @@
 #include <utility>
 
 #include "host/point3.h"
-#include "render/float_text.h"
-#include "render/input_file.h"
-#include "render/obj_mesh.h"
-#include "render/scene_error.h"
-#include "render/scene_values.h"
-#include "render/shapes.h"
+#include "scene/float_text.h"
+#include "scene/input_file.h"
+#include "scene/obj_mesh.h"
+#include "scene/scene_error.h"
+#include "scene/scene_values.h"
+#include "scene/shapes.h"
 
 namespace {
 
