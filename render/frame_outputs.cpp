@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "render/exr_file.h"
+#include "image/exr_file.h"
 #include "render/render_lights.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "render/exr_file.h"
-#include "render/image_files.h"
-#include "render/output_files.h"
+#include "image/exr_file.h"
+#include "image/image_files.h"
+#include "image/output_files.h"
 #include "render/renderer.h"
 #include "render/streamed_outputs.h"
 #include "scene/scene.h"

@@ -6,9 +6,9 @@
 #include <optional>
 #include <stdexcept>
 
+#include "image/output_files.h"
 #include "render/empty_scene.h"
 #include "render/host_objects.h"
-#include "render/output_files.h"
 #include "render/sample_set_json.h"
 #include "render/sample_set_svg.h"
 #include "scene/float_text.h"

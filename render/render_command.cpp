@@ -16,12 +16,12 @@
 #include <thread>
 #include <utility>
 
+#include "image/contact_sheet.h"
+#include "image/image_files.h"
+#include "image/output_files.h"
 #include "render/camera.h"
-#include "render/contact_sheet.h"
 #include "render/frame.h"
 #include "render/frame_outputs.h"
-#include "render/image_files.h"
-#include "render/output_files.h"
 #include "render/patterns_command.h"
 #include "render/render_lights.h"
 #include "render/renderer.h"

@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
+#include "image/frame_buffer_allocator.h"
 #include "render/camera.h"
 #include "render/frame.h"
-#include "render/frame_buffer_allocator.h"
 #include "render/render_lights.h"
 #include "render/view_scene.h"
 

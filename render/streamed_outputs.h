@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "render/image_files.h"
-#include "render/output_files.h"
-#include "render/png_strips.h"
+#include "image/image_files.h"
+#include "image/output_files.h"
+#include "image/png_strips.h"
 #include "render/renderer.h"
 
 // Tile `tile` of the image at 8 bits into picture, which has the image's size, its linear colours

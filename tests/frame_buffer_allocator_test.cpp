@@ -1,6 +1,6 @@
 // The allocator of a frame's buffers: small ones as any vector's, large ones on 2 MiB bounds, and
 // every size freed as it was allocated.
-#include "render/frame_buffer_allocator.h"
+#include "image/frame_buffer_allocator.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
+#include "image/image_files.h"
 #include "lab/lab_requests.h"
 #include "lab/lab_session.h"
-#include "render/image_files.h"
 #include "render/plugin_module.h"
 #include "render/render_command.h"
 #include "render/view_scene.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "render/png_strips.h"
+#include "image/png_strips.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "render/image_files.h"
+#include "image/image_files.h"
 #include "render/streamed_outputs.h"
 #include "tests/fixtures/render/render_run.h"
 

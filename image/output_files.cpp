@@ -1,4 +1,4 @@
-#include "render/output_files.h"
+#include "image/output_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

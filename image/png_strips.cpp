@@ -1,4 +1,4 @@
-#include "render/png_strips.h"
+#include "image/png_strips.h"
 
 #include <zlib.h>
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "render/image_files.h"
+#include "image/image_files.h"
 
 // Images of one size with their labels (capital letters and spaces).
 SrgbImage ContactSheet(std::span<const SrgbImage> images, std::span<const std::string> labels);

@@ -1,4 +1,4 @@
-#include "render/exr_file.h"
+#include "image/exr_file.h"
 
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/color.h"
-#include "render/output_files.h"
+#include "image/output_files.h"
 
 // One channel of float values, width × height of them, rows from the top.
 struct FloatChannel {

@@ -1,4 +1,4 @@
-#include "render/image_files.h"
+#include "image/image_files.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "render/png_strips.h"
+#include "image/png_strips.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "host/color.h"
-#include "render/frame_buffer_allocator.h"
-#include "render/output_files.h"
+#include "image/frame_buffer_allocator.h"
+#include "image/output_files.h"
 
 // 8-bit sRGB pixels, three bytes each, row by row from the top; made unwritten, like a frame's
 // buffers, for whoever fills them.
