@@ -1,5 +1,5 @@
-// Scenes in JSON. The README's "Scene files" section documents the format, with the embedded
-// default scene as its example.
+// Scenes in JSON. docs/scene-format.md documents the format, with the embedded default scene as
+// its example.
 #pragma once
 
 #include <filesystem>

@@ -270,17 +270,17 @@ TEST(ProgramVersionTest, NamesTheProgramTheModuleAndEmbree) {
   }
 }
 
-// The README shows the table that --help prints, so that its copy cannot drift from the
+// docs/parameters.md shows the table that --help prints, so that its copy cannot drift from the
 // descriptors.
-TEST(PatternsCommandTest, ReadmeShowsTheParameterTableOfHelp) {
+TEST(PatternsCommandTest, ParametersDocShowsTheParameterTableOfHelp) {
   const ProgramRun run = RunAreashadows("--help");
   const std::size_t start = run.out.find("  Name ");
   ASSERT_NE(start, std::string::npos) << run.out;
   const std::size_t end = run.out.find("\n\n", start);
   const std::string table =
       run.out.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
-  EXPECT_NE(ReadFile(AREASHADOWS_README).find("```\n" + table + "```\n"), std::string::npos)
-      << "README.md should show, in a code block:\n"
+  EXPECT_NE(ReadFile(AREASHADOWS_PARAMETERS_DOC).find("```\n" + table + "```\n"), std::string::npos)
+      << "docs/parameters.md should show, in a code block:\n"
       << table;
 }
 

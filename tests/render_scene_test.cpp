@@ -384,11 +384,12 @@ TEST(ObjSceneTest, ReadsObjFilesRelativeToTheScene) {
   EXPECT_EQ(*std::max_element(attenuation.values.begin(), attenuation.values.end()), 1.0f);
 }
 
-// The README shows the default scene as the example of the format, and it must not drift.
-TEST(DefaultSceneTextTest, ReadmeShowsTheDefaultScene) {
+// docs/scene-format.md shows the default scene as the format's example; it must not drift.
+TEST(DefaultSceneTextTest, SceneFormatDocShowsTheDefaultScene) {
   const std::string scene = ReadText(DEFAULT_SCENE_JSON);
-  EXPECT_NE(ReadText(AREASHADOWS_README).find("```json\n" + scene + "```\n"), std::string::npos)
-      << "README.md should show scene/default_scene.json in a json code block";
+  EXPECT_NE(ReadText(AREASHADOWS_SCENE_FORMAT_DOC).find("```json\n" + scene + "```\n"),
+            std::string::npos)
+      << "docs/scene-format.md should show scene/default_scene.json in a json code block";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 """The shadow lab in headless Chromium: a server of `areashadows serve` on a free loopback port
-and a browser on its page, for the browser tests and the README's screenshot."""
+and a browser on its page, for the browser tests and the screenshot of docs/lab.md."""
 
 import os
 import re
