@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "lab/lab_page.h"
-#include "render/render_command.h"
+#include "render/render_scene.h"
 #include "render/streamed_outputs.h"
 
 namespace {

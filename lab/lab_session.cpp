@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "render/patterns_command.h"
+#include "render/sample_sets.h"
 #include "scene/float_text.h"
 #include "scene/parameter_settings.h"
 #include "scene/scene_error.h"

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "image/exr_file.h"
+#include "render/failure.h"
 #include "render/render_lights.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "host/point3.h"
+#include "render/failure.h"
 #include "scene/parameter_settings.h"
 #include "scene/scene_error.h"
 

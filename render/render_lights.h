@@ -71,9 +71,3 @@ class RenderLight {
   Point3 shineDirection{0, 0, -1};  // the light's -z axis, camera space
   int sampleCount = 1;
 };
-
-// A command-line setting that the shadow type refuses: its message, for one line on stderr.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};

@@ -13,7 +13,7 @@
 #include "lab/lab_requests.h"
 #include "lab/lab_session.h"
 #include "render/plugin_module.h"
-#include "render/render_command.h"
+#include "render/render_scene.h"
 #include "render/view_scene.h"
 #include "scene/default_scene.h"
 

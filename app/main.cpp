@@ -7,19 +7,20 @@
 //   areashadows --version                        the program's, module's and Embree's versions
 #include <CLI/CLI.hpp>
 
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "lab/serve_command.h"
-#include "render/lab_loader.h"
-#include "render/parameter_table.h"
-#include "render/patterns_command.h"
+#include "app/parameter_table.h"
+#include "app/patterns_command.h"
+#include "app/render_command.h"
+#include "app/report_failure.h"
+#include "app/serve_command.h"
+#include "app/version_text.h"
+#include "render/failure.h"
 #include "render/plugin_module.h"
-#include "render/render_command.h"
-#include "render/version_text.h"
+#include "render/render_limits.h"
 
 namespace {
 
@@ -125,14 +126,13 @@ int main(int argc, char** argv) {
   const std::string modulePath = DefaultModulePath();
   try {
     module = std::make_unique<PluginModule>(modulePath);
-  } catch (const std::exception& error) {
-    std::cerr << "areashadows: " << error.what() << '\n';
-    return kModuleFailure;
+  } catch (...) {
+    return ReportFailure();
   }
   ClassDesc2* classDesc = module->AreaShadowClassDesc();
   if (classDesc == nullptr) {
-    std::cerr << "areashadows: the area shadow module offers no shadow type\n";
-    return kModuleFailure;
+    PrintFailure("the area shadow module offers no shadow type");
+    return kExitFailure;
   }
 
   CLI::App app("Area Shadows: soft shadows of area lights.", "areashadows");
@@ -176,13 +176,13 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? 0 : kUsageError;
+    return app.exit(error) == 0 ? 0 : kExitBadInput;
   }
   if (*patterns) {
     if (!patternsMode.empty()) settings.insert(settings.begin(), "shadow_Mode=" + patternsMode);
     return RunPatternsCommand(*classDesc, settings, patternsSvg);
   }
   if (*renderCommand) return RunRenderCommand(*classDesc, render);
-  if (*serveCommand) return RunLabModule(*classDesc, serve);
+  if (*serveCommand) return RunServeCommand(*classDesc, serve);
   return 0;
 }

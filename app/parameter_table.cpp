@@ -1,4 +1,4 @@
-#include "render/parameter_table.h"
+#include "app/parameter_table.h"
 
 #include <algorithm>
 #include <array>

@@ -1,26 +1,21 @@
-#include "lab/serve_command.h"
+#include "lab/lab_server.h"
 
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <string>
 #include <thread>
 
 #include "lab/lab_requests.h"
 #include "lab/lab_session.h"
-#include "render/patterns_command.h"
-#include "render/render_command.h"
 #include "scene/default_scene.h"
 #include "scene/scene_json.h"
 
 namespace {
-
-constexpr int kBindFailure = 1;
-constexpr int kMostPort = 65535;
 
 LabRequest ToLabRequest(const httplib::Request& request) {
   LabRequest lab{request.method, request.path, {}};
@@ -64,18 +59,8 @@ class StopOnSignal {
   std::thread waiter;
 };
 
-void CheckOptions(const ServeCommandOptions& options) {
-  if (options.scene && options.scene->empty()) throw UsageError("the scene file name is empty");
-  CheckRange("--port", options.port, 0, kMostPort);
-  CheckRange("--width", options.width, 1, kLargestSide);
-  CheckRange("--height", options.height, 1, kLargestSide);
-  if (options.threads) CheckRange("--threads", *options.threads, 1, kMostThreads);
-}
-
-int Serve(ClassDesc2& classDesc, const ServeCommandOptions& options, LabSession& session) {
-  const int threads = options.threads.value_or(
-      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostThreads));
-  LabHandler handler(classDesc, session, {options.width, options.height, threads});
+Failure Serve(ClassDesc2& classDesc, const LabServerOptions& options, LabSession& session) {
+  LabHandler handler(classDesc, session, {options.width, options.height, options.threads});
   httplib::Server server;
   // The library's default also sets SO_REUSEPORT, with which a second server would share the
   // port and take some of this one's requests; a port in use must fail to bind instead.
@@ -95,23 +80,21 @@ int Serve(ClassDesc2& classDesc, const ServeCommandOptions& options, LabSession&
                    : server.bind_to_port(options.host, options.port) ? options.port
                                                                      : -1;
   if (port < 0) {
-    std::cerr << "areashadows: cannot serve on " << options.host << " port " << options.port
-              << '\n';
-    return kBindFailure;
+    return {"cannot serve on " + options.host + " port " + std::to_string(options.port),
+            kExitFailure};
   }
   const StopOnSignal stop(server, handler);
   std::cout << "areashadows: the shadow lab of " << session.SceneName() << " is at http://"
             << options.host << ':' << port << "/ (Ctrl-C ends it)" << std::endl;
   server.listen_after_bind();
   std::cout << "areashadows: the shadow lab has stopped" << std::endl;
-  return 0;
+  return {"", kExitOk};
 }
 
 }  // namespace
 
-int RunServeCommand(ClassDesc2& classDesc, const ServeCommandOptions& options) {
+Failure RunLabServer(ClassDesc2& classDesc, const LabServerOptions& options) {
   try {
-    CheckOptions(options);
     std::string text = kDefaultSceneJson;
     Scene scene = options.scene ? LoadScene(*options.scene, &text) : DefaultScene();
     const std::filesystem::path folder =
@@ -120,6 +103,6 @@ int RunServeCommand(ClassDesc2& classDesc, const ServeCommandOptions& options) {
                        options.scene.value_or("the default scene"), folder);
     return Serve(classDesc, options, session);
   } catch (...) {
-    return ReportFailure(kModuleFailure);
+    return CaughtFailure();
   }
 }

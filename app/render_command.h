@@ -8,10 +8,6 @@
 #include <vector>
 
 #include "host/class_desc.h"
-#include "render/render_lights.h"
-#include "render/renderer.h"
-#include "render/view_scene.h"
-#include "scene/scene.h"
 
 struct RenderCommandOptions {
   std::optional<std::string> scene;  // none: the default scene
@@ -30,31 +26,9 @@ struct RenderCommandOptions {
   std::vector<std::string> settings;  // NAME=VALUE, after the scene's and the mode
 };
 
-inline constexpr int kLargestSide = 16384;
-inline constexpr int kMostThreads = 1024;
-
 // Renders as the options say and prints one closing line per render on stdout. Bad input (a
 // missing or malformed scene or OBJ file, an unknown field, a bad value or setting, an output
 // that is not a regular file or names an input or another output) gets one line on stderr and
 // exit status 2, with nothing written; a file that cannot be written or a render that cannot
 // run, status 1.
 int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& options);
-
-// Throws UsageError, naming the option and the range, for a value outside lowest..highest.
-void CheckRange(const char* option, int value, int lowest, int highest);
-
-// In a catch handler: the exception caught as one line on stderr, and the exit status for it,
-// kUsageError for a SceneError or UsageError and failureStatus for any other std::exception.
-int ReportFailure(int failureStatus);
-
-struct RenderResult {
-  RenderedImage image;
-  RenderStats stats;
-  double seconds = 0;
-};
-
-// One frame of the scene, from the shadow types' creation to their generators' release. Throws
-// as RenderLight and RenderFrame do.
-RenderResult RenderScene(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
-                         const std::string& sceneName, const ShadowOverrides& overrides,
-                         const RenderOptions& options);

@@ -1,4 +1,4 @@
-#include "render/version_text.h"
+#include "app/version_text.h"
 
 #include <sstream>
 

@@ -1,44 +1,39 @@
-#include "render/render_command.h"
+#include "app/render_command.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <future>
 #include <iomanip>
 #include <iostream>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 #include <utility>
 
+#include "app/report_failure.h"
 #include "image/contact_sheet.h"
 #include "image/image_files.h"
 #include "image/output_files.h"
-#include "render/camera.h"
-#include "render/frame.h"
+#include "render/failure.h"
 #include "render/frame_outputs.h"
-#include "render/patterns_command.h"
 #include "render/render_lights.h"
+#include "render/render_limits.h"
+#include "render/render_scene.h"
 #include "render/renderer.h"
 #include "render/streamed_outputs.h"
 #include "render/view_scene.h"
 #include "scene/default_scene.h"
 #include "scene/parameter_settings.h"
-#include "scene/scene_error.h"
 #include "scene/scene_json.h"
 
 namespace {
 
 constexpr int kMostSamplesPerPixel = 1024;
 constexpr int kLargestExposure = 64;
-// Exit status when a file cannot be written or the module or Embree fails.
-constexpr int kRunFailure = 1;
-
 // An output file needs a name and an existing folder; where it exists, it must be a regular file.
 void CheckOutput(const char* option, const std::optional<std::string>& path) {
   if (!path) return;
@@ -247,51 +242,6 @@ void RenderOneImage(ClassDesc2& classDesc, const EmbreeDevice& device, const Sce
 
 }  // namespace
 
-void CheckRange(const char* option, int value, int lowest, int highest) {
-  if (value < lowest || value > highest) {
-    throw UsageError(std::string(option) + ": " + std::to_string(value) + " is outside the range " +
-                     std::to_string(lowest) + ".." + std::to_string(highest));
-  }
-}
-
-int ReportFailure(int failureStatus) {
-  try {
-    throw;
-  } catch (const SceneError& error) {
-    std::cerr << "areashadows: " << error.what() << std::endl;
-    return kUsageError;
-  } catch (const UsageError& error) {
-    std::cerr << "areashadows: " << error.what() << std::endl;
-    return kUsageError;
-  } catch (const std::exception& error) {
-    std::cerr << "areashadows: " << error.what() << std::endl;
-    return failureStatus;
-  }
-}
-
-RenderResult RenderScene(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
-                         const std::string& sceneName, const ShadowOverrides& overrides,
-                         const RenderOptions& options) {
-  Frame frame(scene);
-  std::vector<std::unique_ptr<RenderLight>> lights;
-  for (const SceneLight& light : scene.lights)
-    lights.push_back(std::make_unique<RenderLight>(classDesc, light, sceneName, overrides));
-  const Camera camera(scene.camera, options.width, options.height);
-
-  const auto start = std::chrono::steady_clock::now();
-  frame.SetView(camera.WorldToCam());
-  for (const auto& light : lights)
-    light->Update(frame, camera.WorldToCam());
-  const ViewScene view(device, frame);
-  RenderResult result;
-  const RenderInputs inputs{frame, view, camera, lights, scene.ambient, scene.background};
-  result.image = RenderFrame(inputs, options, result.stats);
-  for (const auto& light : lights)
-    light->CheckShadowsTraced();
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return result;
-}
-
 int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& command) {
   try {
     CheckOptions(command);
@@ -320,6 +270,6 @@ int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& command)
     }
     return 0;
   } catch (...) {
-    return ReportFailure(kRunFailure);
+    return ReportFailure();
   }
 }

@@ -1,0 +1,53 @@
+#include "app/patterns_command.h"
+
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+#include "app/report_failure.h"
+#include "image/output_files.h"
+#include "render/failure.h"
+#include "render/host_objects.h"
+#include "render/sample_set_json.h"
+#include "render/sample_sets.h"
+#include "scene/parameter_settings.h"
+
+int RunPatternsCommand(ClassDesc2& classDesc, std::span<const std::string> settings,
+                       const std::string& svgPath) {
+  const std::filesystem::path svgFolder = std::filesystem::path(svgPath).parent_path();
+  if (!svgFolder.empty() && !std::filesystem::is_directory(svgFolder)) {
+    PrintFailure("--svg: there is no folder " + svgFolder.string());
+    return kExitBadInput;
+  }
+
+  // 1. The shadow type with the user's settings.
+  ShadowTypePtr shadowType(classDesc.CreateShadowType(0));
+  if (!shadowType) {
+    PrintFailure("the module could not create a shadow type");
+    return kExitFailure;
+  }
+  for (const std::string& setting : settings) {
+    if (const std::optional<std::string> error = ApplySetting(classDesc, *shadowType, setting)) {
+      PrintFailure(*error);
+      return kExitBadInput;
+    }
+  }
+
+  // 2. A generator for one light, and its picture.
+  LightRenderDesc lightDesc;
+  try {
+    const ShadowGeneratorPtr generator = PatternGenerator(*shadowType, lightDesc);
+    const auto& areaGenerator = static_cast<const VantorShadowGen&>(*generator);
+    if (!svgPath.empty()) {
+      const std::string svg = SampleSetPicture(classDesc, areaGenerator);
+      const OutputFile outputs[] = {TextFile(svgPath, svg)};
+      WriteOutputs(outputs);
+    }
+    std::cout << SampleSetJson(areaGenerator).dump() << '\n';
+  } catch (const std::exception& error) {
+    PrintFailure(error.what());
+    return kExitFailure;
+  }
+  return 0;
+}

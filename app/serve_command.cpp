@@ -1,0 +1,55 @@
+#include "app/serve_command.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+
+#include "app/report_failure.h"
+#include "lab/lab_server.h"
+#include "render/failure.h"
+#include "render/plugin_module.h"
+#include "render/render_limits.h"
+
+namespace {
+
+constexpr int kMostPort = 65535;
+
+LabServerOptions CheckedOptions(const ServeCommandOptions& options) {
+  if (options.scene && options.scene->empty()) throw UsageError("the scene file name is empty");
+  CheckRange("--port", options.port, 0, kMostPort);
+  CheckRange("--width", options.width, 1, kLargestSide);
+  CheckRange("--height", options.height, 1, kLargestSide);
+  if (options.threads) CheckRange("--threads", *options.threads, 1, kMostThreads);
+  const int threads = options.threads.value_or(
+      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostThreads));
+  return {options.scene, options.host, options.port, options.width, options.height, threads};
+}
+
+// The lab's module beside the program, opened only when the program serves.
+LabEntry OpenLab() {
+  const std::string path = (ProgramFolder() / kLabModuleFileName).string();
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr)
+    throw std::runtime_error(std::string("the shadow lab cannot be opened: ") + dlerror());
+  const auto serve = reinterpret_cast<LabEntry>(dlsym(handle, kLabEntryName));
+  if (serve == nullptr)
+    throw std::runtime_error(std::string("the shadow lab cannot be opened: ") + dlerror());
+  return serve;
+}
+
+}  // namespace
+
+int RunServeCommand(ClassDesc2& classDesc, const ServeCommandOptions& options) {
+  try {
+    const LabServerOptions checked = CheckedOptions(options);
+    const LabEntry serve = OpenLab();
+    Failure outcome;
+    serve(classDesc, checked, outcome);
+    if (outcome.status != kExitOk) PrintFailure(outcome.message);
+    return outcome.status;
+  } catch (...) {
+    return ReportFailure();
+  }
+}

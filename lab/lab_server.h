@@ -1,0 +1,31 @@
+// The shadow lab's web server: a local server with one page on which a person tunes each light's
+// shadow parameters and watches the scene render again. The lab is a module of its own beside the
+// program, which areashadows opens only to serve: its web server's libraries then load with no
+// other command.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "host/class_desc.h"
+#include "render/failure.h"
+
+// Checked by the serve command before the lab is opened.
+struct LabServerOptions {
+  std::optional<std::string> scene;  // none: the default scene
+  std::string host = "127.0.0.1";
+  int port = 8080;  // 0: any free port
+  int width = 1280;
+  int height = 720;
+  int threads = 1;
+};
+
+// Loads the scene, prints the address it serves on stdout and answers requests until SIGINT or
+// SIGTERM; then answers kExitOk. A scene that cannot be used (kExitBadInput) or an address that
+// cannot be bound (kExitFailure) is answered as a Failure, and nothing is printed of it.
+Failure RunLabServer(ClassDesc2& classDesc, const LabServerOptions& options);
+
+// The lab module exports RunLabServer by this name and type.
+inline constexpr const char* kLabModuleFileName = "areashadows-lab.so";
+inline constexpr const char* kLabEntryName = "AreashadowsRunLabServer";
+using LabEntry = void (*)(ClassDesc2& classDesc, const LabServerOptions& options, Failure& outcome);

@@ -1,0 +1,24 @@
+#include "render/failure.h"
+
+#include <exception>
+
+#include "scene/scene_error.h"
+
+void CheckRange(const char* option, int value, int lowest, int highest) {
+  if (value < lowest || value > highest) {
+    throw UsageError(std::string(option) + ": " + std::to_string(value) + " is outside the range " +
+                     std::to_string(lowest) + ".." + std::to_string(highest));
+  }
+}
+
+Failure CaughtFailure() {
+  try {
+    throw;
+  } catch (const SceneError& error) {
+    return {error.what(), kExitBadInput};
+  } catch (const UsageError& error) {
+    return {error.what(), kExitBadInput};
+  } catch (const std::exception& error) {
+    return {error.what(), kExitFailure};
+  }
+}

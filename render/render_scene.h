@@ -1,0 +1,22 @@
+// One frame of a scene, from its lights' shadow types to their generators' release: what the
+// render command, the contact sheet and the lab each render.
+#pragma once
+
+#include <string>
+
+#include "host/class_desc.h"
+#include "render/render_lights.h"
+#include "render/renderer.h"
+#include "render/view_scene.h"
+#include "scene/scene.h"
+
+struct RenderResult {
+  RenderedImage image;
+  RenderStats stats;
+  double seconds = 0;
+};
+
+// Throws as RenderLight and RenderFrame do.
+RenderResult RenderScene(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
+                         const std::string& sceneName, const ShadowOverrides& overrides,
+                         const RenderOptions& options);
