@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/render/render_run.h"
+#include "tests/fixtures/render/render_run.h"
 
 namespace {
 

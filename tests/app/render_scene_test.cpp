@@ -7,7 +7,7 @@
 #include <regex>
 #include <string>
 
-#include "fixtures/render/render_run.h"
+#include "tests/fixtures/render/render_run.h"
 
 namespace {
 

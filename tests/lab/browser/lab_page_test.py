@@ -2,7 +2,7 @@
 rollouts' rule table and the render command. Run with Debian's python3:
 
   AREASHADOWS_PROGRAM=build/bin/areashadows RULE_STATES=build/bin/rule_states \
-    /usr/bin/python3 tests/browser/lab_page_test.py
+    /usr/bin/python3 tests/lab/browser/lab_page_test.py
 """
 
 import json
@@ -24,8 +24,8 @@ from lab_browser import LabPage, LabServer, chromium, png_pixels, wait_for_file 
 PROGRAM = os.environ["AREASHADOWS_PROGRAM"]
 RULE_STATES = os.environ["RULE_STATES"]
 SIZE = ["--width", "320", "--height", "180"]
-OBJ_SCENE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "render",
-                         "obj_scene.json")
+OBJ_SCENE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fixtures",
+                         "render", "obj_scene.json")
 
 
 def rule_states(mode, transparent, skip):

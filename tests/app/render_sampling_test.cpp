@@ -7,7 +7,7 @@
 #include <string>
 #include <tuple>
 
-#include "fixtures/render/render_run.h"
+#include "tests/fixtures/render/render_run.h"
 
 namespace {
 

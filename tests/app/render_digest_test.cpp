@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/render/render_run.h"
+#include "tests/fixtures/render/render_run.h"
 #include "tests/fixtures/sha256.h"
 
 namespace {
