@@ -38,7 +38,10 @@ constexpr char kRenderRules[] = R"(
 Every value is checked before anything is rendered: a scene file name that is given must not be
 empty, and without one the default scene is rendered. Each output must name a regular file, or a
 new one, in an existing folder, and none may name an input of the scene or another output; an
-output through a symbolic link replaces the link's target. A run writes all its outputs or none.
+output through a symbolic link replaces the link's target. Each output is always its old file or
+the whole new one, and a run that fails or is interrupted (SIGINT, SIGTERM) leaves every one old;
+a run killed outright (SIGKILL) while it renames them into place may leave some new, the others
+old, and hidden .areashadows-PID-... files, which the next run into that folder removes.
 Exit status: 0 when done; 2 for bad input (an option, the scene or an OBJ file), with nothing
 written; 1 when the render or a file cannot be made.
 )";

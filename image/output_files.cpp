@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <csignal>
 #include <cstring>
 #include <random>
+#include <set>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -17,28 +20,62 @@ namespace {
 // As many links as the kernel follows in one path.
 constexpr int kMostLinks = 40;
 constexpr int kCleanedSignals[] = {SIGINT, SIGTERM};
+// A run's names for its files besides their own: the prefix, the process id, '-' and as many
+// hexadecimal digits.
+constexpr std::string_view kNamePrefix = ".areashadows-";
+constexpr std::size_t kNameDigits = 16;
 
-// The temporary names of the run being written. Some of them may not exist yet or any more;
-// removing those does nothing.
-std::atomic<const std::vector<std::string>*> temporaryNames{nullptr};
+// The names a run gives its files in their folders besides their own: each output's temporary
+// name, and the backup name that keeps the file it replaces until the whole set is in place. All
+// of them are removed when the run ends; some may not exist yet or any more, and removing those
+// does nothing.
+struct RunNames {
+  std::vector<std::string> temporaries;
+  std::vector<std::string> backups;
+};
 
-extern "C" void RemoveTemporariesAndEnd(int signal) {
-  if (const std::vector<std::string>* names = temporaryNames.load()) {
-    for (const std::string& name : *names)
-      unlink(name.c_str());
+// What SIGINT and SIGTERM do to the run.
+enum CommitState : int {
+  kRemovable = 0,    // remove the names and end the program
+  kCommitting = -1,  // outputs are being renamed into place: note the signal for the commit
+  kEnding = -2,      // a signal is already removing the names and ending the program
+  // Above 0: the signal that came while the outputs were being renamed; the commit puts back the
+  // files it replaced and then ends the program with it.
+};
+
+std::atomic<const RunNames*> runNames{nullptr};
+std::atomic<int> commitState{kRemovable};
+
+void RemoveNames(const RunNames& names) {
+  for (const std::string& name : names.temporaries)
+    unlink(name.c_str());
+  for (const std::string& name : names.backups)
+    unlink(name.c_str());
+}
+
+// A signal that comes during the commit is left to it: removing names there could leave some
+// outputs replaced and others not, and only the thread that renames knows how far it has got.
+extern "C" void RemoveNamesAndEnd(int signal) {
+  int state = commitState.load();
+  for (;;) {
+    if (state > 0) return;
+    const int next = state == kCommitting ? signal : kEnding;
+    if (state == kEnding || commitState.compare_exchange_weak(state, next)) break;
   }
+  if (state == kCommitting) return;
+  if (const RunNames* names = runNames.load()) RemoveNames(*names);
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
 
-// While it lives, SIGINT and SIGTERM remove the temporary names before they end the program,
-// as they would have ended it; a signal that the program ignores stays ignored.
+// While it lives, SIGINT and SIGTERM remove the run's names before they end the program, as they
+// would have ended it; a signal that the program ignores stays ignored.
 class SignalCleanup {
  public:
-  explicit SignalCleanup(const std::vector<std::string>& names) {
-    temporaryNames.store(&names);
+  explicit SignalCleanup(const RunNames& names) {
+    runNames.store(&names);
     struct sigaction action {};
-    action.sa_handler = RemoveTemporariesAndEnd;
+    action.sa_handler = RemoveNamesAndEnd;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < std::size(kCleanedSignals); ++i) {
       sigaction(kCleanedSignals[i], nullptr, &previous[i]);
@@ -48,7 +85,7 @@ class SignalCleanup {
   ~SignalCleanup() {
     for (std::size_t i = 0; i < std::size(kCleanedSignals); ++i)
       sigaction(kCleanedSignals[i], &previous[i], nullptr);
-    temporaryNames.store(nullptr);
+    runNames.store(nullptr);
   }
   SignalCleanup(const SignalCleanup&) = delete;
   SignalCleanup& operator=(const SignalCleanup&) = delete;
@@ -61,21 +98,59 @@ std::string ErrorText(int error) {
   return std::generic_category().message(error);
 }
 
-// A short name that no other run uses, in folder; short, so that it fits wherever the output's
-// own name fits.
-std::string TemporaryName(const std::filesystem::path& folder) {
-  static std::mt19937_64 random{std::random_device{}()};
-  char suffix[17];
-  std::snprintf(suffix, sizeof(suffix), "%016llx", static_cast<unsigned long long>(random()));
-  return (folder / (".areashadows-" + std::to_string(getpid()) + "-" + suffix)).string();
+std::filesystem::path FolderOf(const std::filesystem::path& target) {
+  const std::filesystem::path folder = target.parent_path();
+  return folder.empty() ? "." : folder;
 }
 
-// One output on its way: its stream, and the name it takes before it is renamed into place.
+// A short name that no other run uses, in folder; short, so that it fits wherever the output's
+// own name fits.
+std::string RunName(const std::filesystem::path& folder) {
+  static std::mt19937_64 random{std::random_device{}()};
+  char digits[kNameDigits + 1];
+  std::snprintf(digits, sizeof(digits), "%016llx", static_cast<unsigned long long>(random()));
+  return (folder / (std::string(kNamePrefix) + std::to_string(getpid()) + "-" + digits)).string();
+}
+
+// Whether name is a run's name for a file (as RunName gives it) of a process that no longer
+// exists. A process that exists may be another run writing, and keeps its names.
+bool LeftByEndedRun(std::string_view name) {
+  if (!name.starts_with(kNamePrefix)) return false;
+  const char* first = name.data() + kNamePrefix.size();
+  const char* last = name.data() + name.size();
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(first, last, pid);
+  if (error != std::errc() || pid <= 0) return false;
+  if (static_cast<std::size_t>(last - end) != 1 + kNameDigits || *end != '-') return false;
+  for (const char* digit = end + 1; digit < last; ++digit) {
+    if (!(*digit >= '0' && *digit <= '9') && !(*digit >= 'a' && *digit <= 'f')) return false;
+  }
+  return pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Removes from folder what runs killed outright (SIGKILL, a crash) left there: their names,
+// regular files only, so that a link of such a name is never followed or removed.
+void RemoveLeftovers(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::directory_iterator entry(folder, error);
+  for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+    std::error_code statusError;
+    if (LeftByEndedRun(entry->path().filename().native()) &&
+        entry->symlink_status(statusError).type() == std::filesystem::file_type::regular)
+      unlink(entry->path().c_str());
+  }
+}
+
+// One output on its way: its stream, the name it takes before it is renamed into place, and the
+// name that keeps the file it replaces until the commit is done.
 struct StagedFile {
   const OutputFile* output = nullptr;
   std::filesystem::path target;
+  const std::string* temporary = nullptr;
+  std::string* backup = nullptr;
   std::FILE* stream = nullptr;
-  bool unnamed = false;  // an O_TMPFILE, until it is linked under its temporary name
+  bool unnamed = false;   // an O_TMPFILE, until it is linked under its temporary name
+  bool backedUp = false;  // the target existed, and its file is under the backup name too
 };
 
 [[noreturn]] void Fail(const StagedFile& file, const std::string& message) {
@@ -91,12 +166,10 @@ void CheckTarget(const StagedFile& file) {
 
 // Opens an unnamed file in the target's folder or, where the file system has none, the
 // temporary name.
-void Open(StagedFile& file, const std::string& temporary) {
-  std::filesystem::path folder = file.target.parent_path();
-  if (folder.empty()) folder = ".";
-  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+void Open(StagedFile& file) {
+  int fd = open(FolderOf(file.target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   file.unnamed = fd >= 0;
-  if (fd < 0) fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) fd = open(file.temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) Fail(file, ErrorText(errno));
   file.stream = fdopen(fd, "wb");
   if (file.stream == nullptr) {
@@ -117,40 +190,115 @@ void Write(const StagedFile& file) {
 
 // Gives an unnamed file its temporary name, through /proc when the process may not link a
 // descriptor directly.
-void Link(StagedFile& file, const std::string& temporary) {
+void Link(StagedFile& file) {
   if (!file.unnamed) return;
   const int fd = fileno(file.stream);
   const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
-  if (linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
-      linkat(fd, "", AT_FDCWD, temporary.c_str(), AT_EMPTY_PATH) != 0) {
+  const char* name = file.temporary->c_str();
+  if (linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW) != 0 &&
+      linkat(fd, "", AT_FDCWD, name, AT_EMPTY_PATH) != 0) {
     Fail(file, ErrorText(errno));
   }
   file.unnamed = false;
 }
 
-// The outputs of one run on their way, and what is left of them when the run fails: every
-// stream closed and every temporary name removed.
+// Keeps the file that the output replaces under the backup name too, so that a commit that
+// cannot finish can put it back: a second link to it or, where the file system has no links, a
+// copy on the disk.
+void KeepOld(StagedFile& file) {
+  const char* backup = file.backup->c_str();
+  if (link(file.target.c_str(), backup) != 0) {
+    if (errno == ENOENT) return;
+    std::error_code error;
+    std::filesystem::copy_file(file.target, backup, error);
+    if (!error) {
+      const int fd = open(backup, O_RDONLY | O_CLOEXEC);
+      if (fd < 0 || fsync(fd) != 0) error.assign(errno, std::generic_category());
+      if (fd >= 0) close(fd);
+    }
+    if (error) Fail(file, "its old file cannot be kept: " + error.message());
+  }
+  file.backedUp = true;
+}
+
+// Puts back the files that the first `count` outputs replaced, and removes the ones that were
+// new; answers what could not be undone, empty when everything was. An old file that cannot be
+// put back keeps its backup name.
+std::string PutBack(std::vector<StagedFile>& files, std::size_t count) {
+  std::string failures;
+  for (std::size_t i = count; i-- > 0;) {
+    StagedFile& file = files[i];
+    const char* target = file.target.c_str();
+    if (file.backedUp ? std::rename(file.backup->c_str(), target) == 0 : unlink(target) == 0)
+      continue;
+    failures += "; " + file.output->path + " stays new (" + ErrorText(errno) + ")";
+    if (file.backedUp) {
+      failures += ", its old file is " + *file.backup;
+      file.backup->clear();
+    }
+  }
+  return failures;
+}
+
+// Renames every output into place, first to last. An error, or SIGINT or SIGTERM, before the
+// last is in place puts back the files already replaced; the signal then ends the program.
+void Commit(std::vector<StagedFile>& files, const RunNames& names, const RenameStep& afterRename) {
+  int state = kRemovable;
+  if (!commitState.compare_exchange_strong(state, kCommitting))
+    throw std::runtime_error("the run was interrupted");
+  std::size_t renamed = 0;
+  std::string error;
+  try {
+    for (StagedFile& file : files) {
+      if (commitState.load() != kCommitting) break;
+      CheckTarget(file);
+      if (std::rename(file.temporary->c_str(), file.target.c_str()) != 0)
+        Fail(file, ErrorText(errno));
+      ++renamed;
+      if (afterRename) afterRename(renamed);
+    }
+  } catch (const std::exception& failure) {
+    error = failure.what();
+  }
+  state = kCommitting;
+  if (error.empty() && commitState.compare_exchange_strong(state, kRemovable)) return;
+  // Until the state is removable again no signal reads the names, and PutBack may change them.
+  error += PutBack(files, renamed);
+  const int signal = commitState.exchange(kRemovable);
+  if (signal > 0) {
+    RemoveNames(names);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    // Here only when this thread blocks the signal, which ends the program once it can.
+    if (error.empty()) error = "the run was interrupted";
+  }
+  throw std::runtime_error(error);
+}
+
+// The outputs of one run on their way, and what is left of them when the run ends: every stream
+// closed and every name of the run removed.
 class Staging {
  public:
-  Staging(std::span<const OutputFile> outputs, const std::vector<std::string>& temporaries)
-      : files(outputs.size()), temporaries(temporaries) {
+  Staging(std::span<const OutputFile> outputs, RunNames& names)
+      : files(outputs.size()), names(names) {
     for (std::size_t i = 0; i < outputs.size(); ++i) {
       files[i].output = &outputs[i];
       files[i].target = OutputTarget(outputs[i].path);
+      files[i].temporary = &names.temporaries[i];
+      files[i].backup = &names.backups[i];
     }
   }
   ~Staging() {
     for (const StagedFile& file : files) {
       if (file.stream != nullptr) std::fclose(file.stream);
     }
-    for (const std::string& name : temporaries)
-      unlink(name.c_str());
+    RemoveNames(names);
   }
   Staging(const Staging&) = delete;
   Staging& operator=(const Staging&) = delete;
 
   std::vector<StagedFile> files;
-  const std::vector<std::string>& temporaries;
+  const RunNames& names;
 };
 
 }  // namespace
@@ -173,24 +321,31 @@ std::filesystem::path OutputTarget(const std::string& path) {
   return target;
 }
 
-void WriteOutputs(std::span<const OutputFile> outputs) {
-  std::vector<std::string> temporaries;
-  for (const OutputFile& output : outputs)
-    temporaries.push_back(TemporaryName(OutputTarget(output.path).parent_path()));
+void WriteOutputs(std::span<const OutputFile> outputs, const RenameStep& afterRename) {
+  RunNames names;
+  std::set<std::filesystem::path> folders;
+  for (const OutputFile& output : outputs) {
+    const std::filesystem::path folder = FolderOf(OutputTarget(output.path));
+    folders.insert(folder);
+    names.temporaries.push_back(RunName(folder));
+    names.backups.push_back(RunName(folder));
+  }
+  for (const std::filesystem::path& folder : folders)
+    RemoveLeftovers(folder);
   // The signals' cleanup outlives the staging, whose end removes the names.
-  const SignalCleanup cleanup(temporaries);
-  Staging staging(outputs, temporaries);
+  const SignalCleanup cleanup(names);
+  Staging staging(outputs, names);
   std::vector<StagedFile>& files = staging.files;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    CheckTarget(files[i]);
-    Open(files[i], staging.temporaries[i]);
-    Write(files[i]);
+  for (StagedFile& file : files) {
+    CheckTarget(file);
+    Open(file);
+    Write(file);
   }
-  for (std::size_t i = 0; i < files.size(); ++i)
-    Link(files[i], staging.temporaries[i]);
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    CheckTarget(files[i]);
-    if (std::rename(staging.temporaries[i].c_str(), files[i].target.c_str()) != 0)
-      Fail(files[i], ErrorText(errno));
+  for (StagedFile& file : files)
+    Link(file);
+  for (StagedFile& file : files) {
+    CheckTarget(file);
+    KeepOld(file);
   }
+  Commit(files, names, afterRename);
 }

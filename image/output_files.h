@@ -1,8 +1,10 @@
-// A run's output files, committed together: every one of them is complete in place, or none has
-// changed. Nothing half-written is ever visible under any name, not even when the program is
-// killed while it writes.
+// A run's output files, committed together: each of them is always either its old file or the
+// complete new one, and the set changes whole or not at all for every failure the program sees.
+// Nothing half-written is ever visible under any name, not even when the program is killed while
+// it writes.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -23,9 +25,19 @@ OutputFile TextFile(const std::string& path, const std::string& text);
 // output written through a link replaces the link's target and keeps the link.
 std::filesystem::path OutputTarget(const std::string& path);
 
-// Writes every output, each into an unnamed file in its target's folder (O_TMPFILE), and links
-// them into place only when all are complete. Where the folder's file system has no unnamed
-// files, each is written under a short temporary name that SIGINT and SIGTERM remove. A target
-// that exists and is not a regular file is refused, never replaced. Throws std::runtime_error
-// naming the file that could not be written; then no output has changed.
-void WriteOutputs(std::span<const OutputFile> outputs);
+// Called after each output is renamed into place, with the number in place so far; tests inject
+// a fault between two renames with it.
+using RenameStep = std::function<void(std::size_t renamed)>;
+
+// Writes every output, each into an unnamed file in its target's folder (O_TMPFILE), and renames
+// them into place only when all are complete, each replacing its target at once. Where the
+// folder's file system has no unnamed files, each is written under a short temporary name. Until
+// the last is in place, the files they replace are kept under backup names, so that an error, or
+// SIGINT or SIGTERM, puts every one back; the signals then end the program as they would have,
+// with the temporary and backup names removed. A run killed outright (SIGKILL, a crash) between
+// two renames leaves some outputs new, the others old, and its temporary and backup names: so
+// each run first removes, in the folders it writes to, the names of processes that no longer
+// exist. A target that exists and is not a regular file is refused, never replaced. Throws
+// std::runtime_error naming the file that could not be written; then no output has changed.
+// One call at a time in a process: the signals' cleanup is the process's.
+void WriteOutputs(std::span<const OutputFile> outputs, const RenameStep& afterRename = {});
