@@ -42,8 +42,6 @@ output through a symbolic link replaces the link's target. Each output is always
 the whole new one, and a run that fails or is interrupted (SIGINT, SIGTERM) leaves every one old;
 a run killed outright (SIGKILL) while it renames them into place may leave some new, the others
 old, and hidden .areashadows-PID-... files, which the next run into that folder removes.
-Exit status: 0 when done; 2 for bad input (an option, the scene or an OBJ file), with nothing
-written; 1 when the render or a file cannot be made.
 )";
 
 // The image's size and the render threads.
@@ -119,6 +117,7 @@ CLI::App* AddServeCommand(CLI::App& app, ServeCommandOptions& options) {
                    "it can use the lab")
       ->capture_default_str();
   AddImageOptions(*command, options.width, options.height, options.threads);
+  command->footer(ServeExitStatusText());
   return command;
 }
 
@@ -151,7 +150,8 @@ int main(int argc, char** argv) {
   const std::string parameters =
       "\nParameters of the shadow type (--set NAME=VALUE):\n" + ParameterTable(*classDesc) +
       "\nWidth, length and height are half the shape's size; the width is the disc's and the\n"
-      "sphere's radius. Lights have no distance falloff.\n";
+      "sphere's radius. Lights have no distance falloff.\n" +
+      ExitStatusText();
   app.footer(parameters);
   app.set_version_flag(
       "--version", [&] { return VersionText(*module, modulePath); },

@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/progress_line.h"
 #include "app/report_failure.h"
 #include "image/contact_sheet.h"
 #include "image/image_files.h"
@@ -253,7 +254,7 @@ int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& command)
     options.seed = command.seed;
     options.samplesPerPixel = command.spp;
     options.directQuery = command.query == "direct";
-    options.progress = isatty(STDERR_FILENO) != 0;
+    if (isatty(STDERR_FILENO) != 0) options.progress = ShowProgress;
 
     const Scene scene = command.scene ? LoadScene(*command.scene) : DefaultScene();
     const std::string sceneName = command.scene.value_or("the default scene");

@@ -7,5 +7,9 @@
 // Prints message as the program's one line of a failure.
 void PrintFailure(const std::string& message);
 
+// The exit statuses, for the end of --help; the serve command's, which signals stop.
+std::string ExitStatusText();
+std::string ServeExitStatusText();
+
 // In a catch handler: prints the exception being handled and answers its exit status.
 int ReportFailure();

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -291,20 +290,18 @@ float PixelShader::QueryShadow(const RenderLight& light, const Point3& normal, C
   return sampler->SampleShadow(sc, light.SamplerPoint(), normal, colour);
 }
 
-// Percentage and time left on stderr until every tile is done.
-void ShowProgress(const std::atomic<int>& done, int tiles) {
+// Tells progress the share of tiles done until every tile is done.
+void ReportProgress(const std::atomic<int>& done, int tiles,
+                    const std::function<void(double, double)>& progress) {
   const auto start = std::chrono::steady_clock::now();
+  auto seconds = [&start] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
   for (int finished = done.load(); finished < tiles; finished = done.load()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const double fraction = static_cast<double>(done.load()) / tiles;
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (fraction > 0) {
-      std::fprintf(stderr, "\rareashadows: rendering %3.0f%%, %.1f s left  ", 100 * fraction,
-                   elapsed * (1 - fraction) / fraction);
-    }
+    progress(static_cast<double>(done.load()) / tiles, seconds());
   }
-  std::fprintf(stderr, "\r%60s\r", "");
+  progress(1, seconds());
 }
 
 }  // namespace
@@ -358,7 +355,7 @@ RenderedImage RenderFrame(const RenderInputs& inputs, const RenderOptions& optio
     throw std::runtime_error("cannot start render thread " + std::to_string(workers.size() + 1) +
                              " of " + std::to_string(options.threads) + ": " + error.what());
   }
-  if (options.progress) ShowProgress(done, tiles);
+  if (options.progress) ReportProgress(done, tiles, options.progress);
   for (std::thread& worker : workers)
     worker.join();
 

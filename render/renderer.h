@@ -29,7 +29,10 @@ struct RenderOptions {
   unsigned seed = 0;         // of the shadows' jitter and the camera rays within a pixel
   int samplesPerPixel = 1;   // camera rays per pixel, stratified; 1: through the pixel's centre
   bool directQuery = false;  // ShadowQuery instead of a sampler per shaded point
-  bool progress = false;     // a percentage and the time left on stderr
+  // Called on the thread that started the render about five times a second while tiles remain,
+  // with the share of tiles done and the seconds since the workers started, and once with a
+  // share of 1 when every tile is done. May be empty.
+  std::function<void(double share, double seconds)> progress;
   // Called for each tile, on the thread that shaded it, once the tile's pixels of the image are
   // final; the other pixels may still be being written. May be empty.
   std::function<void(const RenderedImage& image, const TileRect& tile)> tileDone;

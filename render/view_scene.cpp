@@ -1,14 +1,13 @@
 #include "render/view_scene.h"
 
-#include <cstdio>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
 
-void ReportEmbreeError(void*, RTCError code, const char* message) {
-  std::fprintf(stderr, "areashadows: Embree error %d: %s\n", static_cast<int>(code),
-               message != nullptr ? message : "no details");
+void KeepEmbreeError(void* userPtr, RTCError code, const char* message) {
+  static_cast<EmbreeDevice*>(userPtr)->KeepError(code, message);
 }
 
 void AddItem(RTCDevice device, RTCScene scene, unsigned index, RenderItem& item) {
@@ -40,11 +39,23 @@ void AddItem(RTCDevice device, RTCScene scene, unsigned index, RenderItem& item)
 
 EmbreeDevice::EmbreeDevice() : device(rtcNewDevice(nullptr)) {
   if (device == nullptr) throw std::runtime_error("Embree could not start");
-  rtcSetDeviceErrorFunction(device, ReportEmbreeError, nullptr);
+  rtcSetDeviceErrorFunction(device, KeepEmbreeError, this);
 }
 
 EmbreeDevice::~EmbreeDevice() {
   rtcReleaseDevice(device);
+}
+
+void EmbreeDevice::KeepError(RTCError code, const char* message) {
+  const std::lock_guard lock(errorMutex);
+  if (!firstError.empty()) return;
+  firstError = "Embree error " + std::to_string(static_cast<int>(code)) + ": " +
+               (message != nullptr ? message : "no details");
+}
+
+std::string EmbreeDevice::FirstError() const {
+  const std::lock_guard lock(errorMutex);
+  return firstError;
 }
 
 ViewScene::ViewScene(const EmbreeDevice& device, Frame& frame)
@@ -54,7 +65,8 @@ ViewScene::ViewScene(const EmbreeDevice& device, Frame& frame)
   rtcCommitScene(scene);
   if (rtcGetDeviceError(device.Handle()) != RTC_ERROR_NONE) {
     rtcReleaseScene(scene);
-    throw std::runtime_error("Embree could not build the scene of the camera rays");
+    throw std::runtime_error("Embree could not build the scene of the camera rays (" +
+                             device.FirstError() + ")");
   }
 }
 

@@ -5,10 +5,14 @@
 
 #include <embree3/rtcore.h>
 
+#include <mutex>
+#include <string>
+
 #include "host/point3.h"
 #include "render/frame.h"
 
-// The renderer's own Embree device; its error callback reports on stderr.
+// The renderer's own Embree device. Its error callback keeps the first error's message for the
+// failure that the renderer then reports.
 class EmbreeDevice {
  public:
   EmbreeDevice();
@@ -18,8 +22,15 @@ class EmbreeDevice {
 
   RTCDevice Handle() const { return device; }
 
+  // Called by Embree, on any thread.
+  void KeepError(RTCError code, const char* message);
+  // "Embree error 2: ...", or empty while there was none.
+  std::string FirstError() const;
+
  private:
   RTCDevice device;
+  mutable std::mutex errorMutex;
+  std::string firstError;
 };
 
 struct ViewHit {
