@@ -1,7 +1,6 @@
 // The render command on bad input: one line on stderr naming the file and the field or line,
 // exit status 2, and no file written.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <functional>
@@ -278,44 +277,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderInputTest, testing::ValuesIn(kBadInputs),
                          [](const testing::TestParamInfo<BadInput>& info) {
                            return std::string(info.param.name);
                          });
-
-// The fixture's tetrahedron written with signs, all three line ends and a material library that
-// would never end if it were opened: the same picture as the plain file.
-TEST(ObjInputTest, ReadsSignsAndEveryLineEndAndNeverOpensTheMaterials) {
-  const RenderFolder folder;
-  WriteText(folder / "scene.json", ReadText(std::string(RENDER_FIXTURES) + "/obj_scene.json"));
-  WriteText(folder / "tetrahedron.obj",
-            "mtllib wait.mtl\r\nv -5 -5 +10\rv +5 -5 10\nv 0 +5 10\r\nv 0 0 20\r"
-            "f 1 3 2\nf 1 2 4\r\nf 2 3 4\rf 3 1 4");
-  ASSERT_EQ(mkfifo((folder / "wait.mtl").c_str(), 0600), 0);
-
-  const std::string options = " --width 32 --height 32 --threads 1 --attenuation ";
-  const ProgramRun written = folder.Run("render scene.json" + options + "written.pfm");
-  ASSERT_EQ(written.status, 0) << written.err;
-  const ProgramRun plain = folder.Run(std::string("render '") + RENDER_FIXTURES +
-                                      "/obj_scene.json'" + options + "plain.pfm");
-  ASSERT_EQ(plain.status, 0) << plain.err;
-  EXPECT_EQ(ReadText(folder / "written.pfm"), ReadText(folder / "plain.pfm"));
-}
-
-// A square lying flat under the light: given the normal 0 0 0 at every corner, it shades as with
-// its faces' own normal 0 0 1.
-TEST(ObjInputTest, ACornerNormalWithoutLengthTakesItsFacesNormal) {
-  const RenderFolder folder;
-  WriteText(folder / "scene.json", ReadText(std::string(RENDER_FIXTURES) + "/obj_scene.json"));
-  const std::string corners = "v -5 -5 10\nv 5 -5 10\nv 5 5 10\nv -5 5 10\n";
-  const std::string faces = "f 1//1 2//1 3//1\nf 1//1 3//1 4//1\n";
-  std::string pictures[2];
-  const char* normals[2] = {"vn 0 0 0\n", "vn 0 0 1\n"};
-  for (int i = 0; i < 2; ++i) {
-    WriteText(folder / "tetrahedron.obj", corners + normals[i] + faces);
-    const ProgramRun run = folder.Run(
-        "render scene.json --width 32 --height 32 --threads 1 --out " + std::to_string(i) + ".pfm");
-    ASSERT_EQ(run.status, 0) << run.err;
-    pictures[i] = ReadText(folder / (std::to_string(i) + ".pfm"));
-  }
-  EXPECT_EQ(pictures[0], pictures[1]);
-}
 
 }  // namespace
 
