@@ -69,7 +69,7 @@ class TriangleScene : public OrlaHeapOperators {
   }
 
   RenderGlobals* globals;
-  const std::uint32_t id = NewSceneId();
+  const std::uint64_t id = NewSceneStamp();
   ItemGeometry* items = nullptr;  // by instance index
   std::uint32_t numItems = 0;
   float* vertices = nullptr;         // the items' camera-space vertices, one item after another
