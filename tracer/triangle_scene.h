@@ -20,9 +20,6 @@
 #include "tracer/blocking_rules.h"
 #include "tracer/item_geometry.h"
 
-// The tests of the triangle engine name the limit of transparent crossings by this name.
-inline constexpr int kMaxTriangleCrossings = kMaxTransparentCrossings;
-
 // One face, ready for the ray-triangle test.
 struct SceneTriangle : public OrlaHeapOperators {
   Point3 corner;       // corner 0, camera space
