@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/empty_scene.h"
+#include "render/shade_context.h"
 #include "shadowgen/area_shadow_params.h"
 #include "shadowgen/vantor_shadow_gen.h"
 #include "tests/fixtures/test_shadow_type.h"
@@ -52,32 +54,13 @@ class InstantEngine : public VantorEngine {
   }
 };
 
-class BenchShadeContext : public ShadeContext {
- public:
-  int InstanceIndex() override { return -1; }
-  int FaceIndex() override { return 0; }
-  Point3 ShadedPoint() override { return point; }
-  void ReceiverDirections(Point3& first, Point3& second) override {
-    first = Point3(1, 0, 0);
-    second = Point3(0, 1, 0);
-  }
-  std::intptr_t ShadeCommand(int, std::intptr_t, std::intptr_t, std::intptr_t) override {
-    return 0;
-  }
-
-  Point3 point{0, 0, 0};
-};
-
-class EmptyGlobals : public RenderGlobals {
- public:
-  int InstanceCount() override { return 0; }
-  RenderItem* GetInstance(int) override { return nullptr; }
-};
-
 // A light 10 units above the ground plane z = 0, looking down, with the default parameters and
-// the instant engine; the shaded points run across the occluder's edge.
+// the instant engine; the shaded points run across the occluder's edge, on no item, their receiver
+// spanned by x and y.
 struct Scene {
   explicit Scene(int mode, int transparent) {
+    sc.footprintRight = Point3(1, 0, 0);
+    sc.footprintDown = Point3(0, 1, 0);
     type.SetMain(kShadowModeParam, mode);
     type.SetOptimization(kShadowTransparentParam, transparent);
     desc.position = Point3(0, 0, 10);
@@ -92,10 +75,10 @@ struct Scene {
 
   TestShadowType type{new InstantEngine};
   LightRenderDesc desc;
-  EmptyGlobals globals;
+  EmptyRenderGlobals globals;
   TestShadowType::GeneratorPtr generator;
   std::vector<Point3> points;
-  BenchShadeContext sc;
+  PixelShadeContext sc;
 };
 
 void ReportRays(benchmark::State& state, const InstantEngine& engine) {

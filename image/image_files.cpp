@@ -37,8 +37,7 @@ void ToSrgb(const Color* linear, std::size_t count, std::uint8_t* rgb) {
 OutputFile PngFile(const std::string& path, const SrgbImage& image, int threads) {
   return {path, [&image, threads](std::FILE* file) -> std::string {
             PngStrips png(image.width, image.height, kPngStripRows, image.rgb.data());
-            const char* error = png.WriteAll(file, threads);
-            return error != nullptr ? error : "";
+            return png.WriteAll(file, threads);
           }};
 }
 

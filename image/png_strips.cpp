@@ -92,11 +92,16 @@ void FilterRowBest(const std::uint8_t* row, const std::uint8_t* above, std::size
   }
 }
 
-// The filtered bytes as a raw deflate stream, ended by `flush` (Z_SYNC_FLUSH or Z_FINISH).
-bool Deflate(std::vector<std::uint8_t>& input, int flush, std::vector<std::uint8_t>& out) {
+// The filtered bytes as a raw deflate stream, ended by `flush` (Z_SYNC_FLUSH or Z_FINISH): Z_OK,
+// or zlib's status of the failure, with message set to its message or null when it left none. A
+// stream cut short for want of room counts as zlib's buffer error.
+int Deflate(std::vector<std::uint8_t>& input, int flush, std::vector<std::uint8_t>& out,
+            const char*& message) {
   z_stream stream{};
-  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_FILTERED) != Z_OK)
-    return false;
+  const int begun =
+      deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_FILTERED);
+  message = stream.msg;
+  if (begun != Z_OK) return begun;
   // The bound is for a finished stream; a sync flush adds at most a few bytes more.
   out.resize(deflateBound(&stream, input.size()) + 16);
   stream.next_in = input.data();
@@ -107,8 +112,10 @@ bool Deflate(std::vector<std::uint8_t>& input, int flush, std::vector<std::uint8
   const bool complete =
       flush == Z_FINISH ? status == Z_STREAM_END : status == Z_OK && stream.avail_out != 0;
   out.resize(stream.total_out);
+  message = stream.msg;
   deflateEnd(&stream);
-  return complete;
+  if (complete) return Z_OK;
+  return status == Z_OK || status == Z_STREAM_END ? Z_BUF_ERROR : status;
 }
 
 void PutBigEndian(std::uint32_t value, std::uint8_t* out) {
@@ -168,10 +175,20 @@ bool PngStrips::Compress(int strip) {
     out.adler = static_cast<std::uint32_t>(
         adler32(adler32(0, nullptr, 0), filtered.data(), static_cast<uInt>(filtered.size())));
     const bool last = strip + 1 == StripCount();
-    return Deflate(filtered, last ? Z_FINISH : Z_SYNC_FLUSH, out.deflated);
+    out.zlibStatus =
+        Deflate(filtered, last ? Z_FINISH : Z_SYNC_FLUSH, out.deflated, out.zlibMessage);
   } catch (const std::bad_alloc&) {
-    return false;
+    out.zlibStatus = Z_MEM_ERROR;
+    out.zlibMessage = nullptr;
   }
+  return out.zlibStatus == Z_OK;
+}
+
+std::string PngStrips::Failure(int strip) const {
+  const Strip& failed = strips[strip];
+  if (failed.zlibStatus == Z_MEM_ERROR) return "out of memory";
+  return std::string("cannot compress the PNG: ") +
+         (failed.zlibMessage != nullptr ? failed.zlibMessage : zError(failed.zlibStatus));
 }
 
 bool PngStrips::WriteStart(std::FILE* file) const {
@@ -208,13 +225,11 @@ bool PngStrips::WriteEnd(std::FILE* file) const {
 
 // Each thread takes the next strip that nobody has taken. A thread that cannot be started, or
 // recorded, leaves its share to the others.
-bool PngStrips::CompressAll(int threads) {
+std::string PngStrips::CompressAll(int threads) {
   std::atomic<int> next{0};
-  std::atomic<bool> compressed{true};
   auto compress = [&] {
-    for (int strip = next++; strip < StripCount(); strip = next++) {
-      if (!Compress(strip)) compressed = false;
-    }
+    for (int strip = next++; strip < StripCount(); strip = next++)
+      Compress(strip);
   };
   std::vector<std::thread> helpers;
   const int helperCount = std::min(threads, StripCount()) - 1;
@@ -228,14 +243,18 @@ bool PngStrips::CompressAll(int threads) {
   compress();
   for (std::thread& helper : helpers)
     helper.join();
-  return compressed;
+  for (int strip = 0; strip < StripCount(); ++strip) {
+    if (strips[strip].zlibStatus != Z_OK) return Failure(strip);
+  }
+  return "";
 }
 
-const char* PngStrips::WriteAll(std::FILE* file, int threads) {
-  if (!CompressAll(threads)) return "out of memory";
+std::string PngStrips::WriteAll(std::FILE* file, int threads) {
+  const std::string failure = CompressAll(threads);
+  if (!failure.empty()) return failure;
   if (!WriteStart(file)) return "cannot write the image";
   for (int strip = 0; strip < StripCount(); ++strip) {
     if (!WriteStrip(file, strip)) return "cannot write the image";
   }
-  return WriteEnd(file) ? nullptr : "cannot write the image";
+  return WriteEnd(file) ? "" : "cannot write the image";
 }

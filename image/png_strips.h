@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 // The rows of a strip in the renderer's pictures: few enough that the last strip of a render
@@ -28,25 +29,34 @@ class PngStrips {
   int EndRow(int strip) const;
 
   // Compresses strip s, whose rows and the row above them must be final. Distinct strips may be
-  // compressed at once on different threads. False when memory ran out.
+  // compressed at once on different threads. False when it could not be, with Failure(s) saying
+  // why.
   bool Compress(int strip);
+  // Why strip s could not be compressed: "out of memory", or "cannot compress the PNG: " and
+  // zlib's message.
+  std::string Failure(int strip) const;
 
   // The file up to its first IDAT chunk, strip s's chunk once it is compressed, and the end.
   bool WriteStart(std::FILE* file) const;
   bool WriteStrip(std::FILE* file, int strip) const;
   bool WriteEnd(std::FILE* file) const;
   // The whole file, its strips compressed first on up to `threads` threads at once, this one
-  // among them; null, or what went wrong.
-  const char* WriteAll(std::FILE* file, int threads = 1);
+  // among them; empty, or what went wrong.
+  std::string WriteAll(std::FILE* file, int threads = 1);
 
  private:
-  // Compresses every strip, on up to `threads` threads; false when memory ran out.
-  bool CompressAll(int threads);
+  // Compresses every strip, on up to `threads` threads; empty, or the Failure of the first strip
+  // that failed.
+  std::string CompressAll(int threads);
 
   struct Strip {
     std::vector<std::uint8_t> deflated;
     std::uint32_t adler = 0;  // of the strip's filtered rows
     std::size_t filteredBytes = 0;
+    // zlib's status of the compression, Z_OK (0) or the failure's (Z_MEM_ERROR too when the heap
+    // ran out first), and its message of the failure, which may be null.
+    int zlibStatus = 0;
+    const char* zlibMessage = nullptr;
   };
 
   int width, height, stripRows;

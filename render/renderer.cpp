@@ -112,8 +112,7 @@ class PixelShader {
         samplerMemory((samplerBytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)),
         pixelAttenuation(inputs.lights.size()),
         cellAttenuation(inputs.lights.size()),
-        rayAttenuation(inputs.lights.size()),
-        layerAttenuation(inputs.lights.size()) {
+        rayAttenuation(inputs.lights.size()) {
     sc.renderGlobals = &inputs.frame;
   }
 
@@ -128,8 +127,10 @@ class PixelShader {
   Color Trace(const CameraRay& ray, float step, const ViewHit* first,
               std::vector<float>& attenuation);
   SurfacePoint Surface(const ViewHit& hit, const CameraRay& ray, float step) const;
+  // Leaves each light's attenuation in attenuation, null behind the first surface, whose
+  // attenuations alone are kept.
   Color ShadeSurface(const ViewHit& hit, const SurfacePoint& surface, int layer,
-                     std::vector<float>& attenuation);
+                     std::vector<float>* attenuation);
   float QueryShadow(const RenderLight& light, const Point3& normal, Color& colour);
 
   const RenderInputs& inputs;
@@ -137,8 +138,8 @@ class PixelShader {
   const PixelStrata strata;
   PixelShadeContext sc;
   std::vector<std::max_align_t> samplerMemory;
-  // Per light: the pixel's, one cell's, one ray's, and a further layer's (unused) attenuations.
-  std::vector<float> pixelAttenuation, cellAttenuation, rayAttenuation, layerAttenuation;
+  // Per light: the pixel's, one cell's and one ray's attenuations.
+  std::vector<float> pixelAttenuation, cellAttenuation, rayAttenuation;
 };
 
 // total += part * weight, light by light.
@@ -220,8 +221,8 @@ Color PixelShader::Trace(const CameraRay& ray, float step, const ViewHit* first,
       colour = colour + throughput * inputs.background;
       break;
     }
-    const Color shaded = ShadeSurface(hit, Surface(hit, ray, step), layer,
-                                      layer == 0 ? attenuation : layerAttenuation);
+    const Color shaded =
+        ShadeSurface(hit, Surface(hit, ray, step), layer, layer == 0 ? &attenuation : nullptr);
     colour = colour + throughput * shaded;
     const std::optional<Color>& filter = inputs.frame.Item(hit.item).Material().filter;
     if (!filter) break;
@@ -251,7 +252,7 @@ SurfacePoint PixelShader::Surface(const ViewHit& hit, const CameraRay& ray, floa
 // Ambient light plus, for every light that faces the point, Lambert's term with the light's
 // colour as the shadow query leaves it (rescaled by transparent shadows) and its attenuation.
 Color PixelShader::ShadeSurface(const ViewHit& hit, const SurfacePoint& surface, int layer,
-                                std::vector<float>& attenuation) {
+                                std::vector<float>* attenuation) {
   sc.instance = hit.item;
   sc.face = hit.face;
   sc.point = surface.position;
@@ -267,7 +268,7 @@ Color PixelShader::ShadeSurface(const ViewHit& hit, const SurfacePoint& surface,
     const RenderLight& light = *inputs.lights[i];
     const float cosine = Dot(surface.normal, light.ToLight(surface.position));
     const float cone = light.Cone(surface.position);
-    attenuation[i] = 0;
+    if (attenuation != nullptr) (*attenuation)[i] = 0;
     if (cosine <= 0 || cone <= 0) continue;
     Color colour = light.Colour();
     const std::int64_t before = ShadowRaysOnThisThread();
@@ -275,7 +276,7 @@ Color PixelShader::ShadeSurface(const ViewHit& hit, const SurfacePoint& surface,
     const std::int64_t rays = ShadowRaysOnThisThread() - before;
     stats.shadowRays += rays;
     secondPass = secondPass || rays > light.SampleCount();
-    attenuation[i] = shadow;
+    if (attenuation != nullptr) (*attenuation)[i] = shadow;
     result = result + diffuse * colour * (shadow * cosine * cone);
   }
   if (secondPass) ++stats.secondPassPoints;

@@ -100,7 +100,7 @@ std::string RenderInProgress::WritePng(std::FILE* file) {
   for (int strip = 0; strip < strips->StripCount(); ++strip) {
     if (!WaitForStrip(strip)) {
       std::lock_guard<std::mutex> lock(mutex);
-      return abandoned ? kAbandoned : "out of memory";
+      return abandoned ? kAbandoned : strips->Failure(strip);
     }
     if (!strips->WriteStrip(file, strip)) return "cannot write the image";
   }

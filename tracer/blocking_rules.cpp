@@ -3,12 +3,10 @@
 #include <atomic>
 #include <cstring>
 
-std::uint32_t NewSceneId() {
-  static std::atomic<std::uint32_t> last{0};
-  std::uint32_t id = ++last;
-  // After 2^32 scenes the count passes 0, which names no scene.
-  if (id == 0) id = ++last;
-  return id;
+// 64 bits do not run out: a new stamp every nanosecond would take five centuries to pass 0.
+std::uint64_t NewSceneStamp() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
 }
 
 // The exact test normalises ng, a square root and a division, which most faces that a shadow ray

@@ -57,8 +57,10 @@ inline bool FindRaySpan(const engineShadowRay& ray, const ISectPacket& packet, R
   return (span.farthest > span.nearest) & finite & ((xSquared | yzSquared) != 0);
 }
 
-// A number that no other scene of the process has had, never 0.
-std::uint32_t NewSceneId();
+// A number above every one that came before it in the process, never 0: a scene's id, and the
+// moment of an engine's update or of a scene's build, which tells the scenes that an engine may
+// share (tracer/shared_scenes.h).
+std::uint64_t NewSceneStamp();
 
 // What the engine keeps in a packet's own bytes between the rays of a query: the shaded face's
 // unit normal, so that the coplanar rule finds it once per query rather than once per ray. It
@@ -66,7 +68,7 @@ std::uint32_t NewSceneId();
 // in a later frame finds the normal afresh; a packet made anew holds zeros, and scene id 0 names
 // no scene.
 struct ShadedFaceRecord {
-  std::uint32_t sceneId;
+  std::uint64_t sceneId;
   std::uint32_t item, face;
   std::uint32_t found;  // 1 when the face has a plane
   float normal[3];

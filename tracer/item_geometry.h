@@ -59,20 +59,20 @@ class ItemGeometry : public OrlaHeapOperators {
 };
 
 // A scene's items by instance index, as the blocking rules read them, and the scene's id (see
-// NewSceneId).
+// NewSceneStamp).
 class ItemView {
  public:
-  ItemView(const ItemGeometry* items, std::uint32_t count, std::uint32_t sceneId)
+  ItemView(const ItemGeometry* items, std::uint32_t count, std::uint64_t sceneId)
       : items(items), count(count), sceneId(sceneId) {}
 
   // The geometry of a render item, null when the item has none.
   const ItemGeometry* Item(std::uint32_t index) const {
     return index < count && items[index].FaceCount() > 0 ? &items[index] : nullptr;
   }
-  std::uint32_t SceneId() const { return sceneId; }
+  std::uint64_t SceneId() const { return sceneId; }
 
  private:
   const ItemGeometry* items;
   std::uint32_t count;
-  std::uint32_t sceneId;
+  std::uint64_t sceneId;
 };

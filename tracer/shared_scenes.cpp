@@ -1,6 +1,5 @@
 #include "tracer/shared_scenes.h"
 
-#include <atomic>
 #include <mutex>
 
 namespace {
@@ -41,11 +40,6 @@ Entry* Build(RTCDevice device, RenderGlobals* globals, const ExclList* exclusion
 }
 
 }  // namespace
-
-std::uint64_t NewSceneStamp() {
-  static std::atomic<std::uint64_t> last{0};
-  return ++last;
-}
 
 SharedScene* SharedScene::Acquire(RTCDevice device, RenderGlobals* globals,
                                   const ExclList* exclusions, std::uint64_t updateStamp) {

@@ -15,10 +15,8 @@
 #include "engine/render_objects.h"
 #include "host/excl_list.h"
 #include "host/host_heap.h"
+#include "tracer/blocking_rules.h"
 #include "tracer/trace_scene.h"
-
-// A moment in the order of updates and builds, later than every one before.
-std::uint64_t NewSceneStamp();
 
 // One engine's hold on a shared scene, as its SceneCache keeps it.
 class SharedScene : public OrlaHeapOperators {

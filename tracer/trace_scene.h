@@ -40,7 +40,7 @@ class TraceScene : public OrlaHeapOperators {
   bool AddItem(RTCDevice device, std::uint32_t index, RenderItem& item, bool excluded);
 
   RenderGlobals* globals;
-  const std::uint32_t id = NewSceneId();
+  const std::uint64_t id = NewSceneStamp();
   RTCScene handle = nullptr;
   ItemGeometry* items = nullptr;
   std::uint8_t* excludedItems = nullptr;  // 1 for each item left out, by instance index

@@ -20,9 +20,6 @@
 #include "tracer/blocking_rules.h"
 #include "tracer/item_geometry.h"
 
-// The tests of the triangle engine name the limit of transparent crossings by this name.
-inline constexpr int kMaxTriangleCrossings = kMaxTransparentCrossings;
-
 // One face, ready for the ray-triangle test.
 struct SceneTriangle : public OrlaHeapOperators {
   Point3 corner;       // corner 0, camera space
@@ -69,7 +66,7 @@ class TriangleScene : public OrlaHeapOperators {
   }
 
   RenderGlobals* globals;
-  const std::uint32_t id = NewSceneId();
+  const std::uint64_t id = NewSceneStamp();
   ItemGeometry* items = nullptr;  // by instance index
   std::uint32_t numItems = 0;
   float* vertices = nullptr;         // the items' camera-space vertices, one item after another

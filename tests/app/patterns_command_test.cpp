@@ -1,17 +1,14 @@
 // The areashadows program's "patterns" sub-command, run as a user runs it.
 #include <embree3/rtcore_config.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -19,33 +16,13 @@
 
 #include "host/class_desc.h"
 #include "render/plugin_module.h"
+#include "tests/fixtures/render/render_run.h"
 
 namespace {
 
-struct ProgramRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs the program with args, words that need no quoting.
+// Runs the program with args, words that need no quoting, in a fresh folder of the test's own.
 ProgramRun RunAreashadows(const std::string& args) {
-  const std::string base = testing::TempDir() + "areashadows_" + std::to_string(getpid());
-  const std::string command = std::string("'") + AREASHADOWS_PROGRAM + "' " + args + " >'" + base +
-                              ".out' 2>'" + base + ".err'";
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(base + ".out"), ReadFile(base + ".err")};
-}
-
-int Lines(const std::string& text) {
-  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  return RenderFolder().Run(args);
 }
 
 // The sample set printed for the settings, checked to be one line and well formed; discarded
@@ -135,7 +112,7 @@ TEST(PatternsCommandTest, SvgDrawsBothPassesInBothViews) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, Patterns(std::string("--mode ") + c.mode).dump() + "\n");
     const nlohmann::ordered_json set = nlohmann::ordered_json::parse(run.out);
-    const std::string svg = ReadFile(svgPath);
+    const std::string svg = ReadText(svgPath);
     std::filesystem::remove(svgPath);
     ASSERT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
     EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
@@ -279,7 +256,7 @@ TEST(PatternsCommandTest, ParametersDocShowsTheParameterTableOfHelp) {
   const std::size_t end = run.out.find("\n\n", start);
   const std::string table =
       run.out.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
-  EXPECT_NE(ReadFile(AREASHADOWS_PARAMETERS_DOC).find("```\n" + table + "```\n"), std::string::npos)
+  EXPECT_NE(ReadText(AREASHADOWS_PARAMETERS_DOC).find("```\n" + table + "```\n"), std::string::npos)
       << "docs/parameters.md should show, in a code block:\n"
       << table;
 }

@@ -95,8 +95,7 @@ TEST(PngStripsTest, TheFileDecodesToThePictureWhateverTheStrips) {
   for (const Size& size : sizes) {
     const std::vector<std::uint8_t> picture = Picture(size.width, size.height);
     PngStrips png(size.width, size.height, size.stripRows, picture.data());
-    const std::string file =
-        FileBytes([&](std::FILE* out) { EXPECT_EQ(png.WriteAll(out), nullptr); });
+    const std::string file = FileBytes([&](std::FILE* out) { EXPECT_EQ(png.WriteAll(out), ""); });
     EXPECT_EQ(Decoded(file), picture) << size.width << "x" << size.height << "/" << size.stripRows;
   }
 }
@@ -139,7 +138,7 @@ TEST(PngStripsTest, StripsCompressedOnSeveralThreadsMakeTheFileOfOne) {
   for (int threads : {2, 4, 15, 64}) {
     PngStrips several(width, height, stripRows, picture.data());
     const std::string file =
-        FileBytes([&](std::FILE* out) { EXPECT_EQ(several.WriteAll(out, threads), nullptr); });
+        FileBytes([&](std::FILE* out) { EXPECT_EQ(several.WriteAll(out, threads), ""); });
     EXPECT_EQ(file, expected) << threads << " threads";
   }
 }

@@ -112,7 +112,7 @@ TEST_F(TriangleEngineTest, TheRulesDecideAsInTheEmbreeEngine) {
   quad.AddLevelSquare(5, 0, 0, 1, true);
   back.AddLevelSquare(6, 3, 0, 1, false);
   stack.AddLevelSquare(0.5f, -3, 0, 1, true, 4);
-  for (int i = 0; i < kMaxTriangleCrossings; ++i)
+  for (int i = 0; i < kMaxTransparentCrossings; ++i)
     stack.AddLevelSquare(1.0f + 0.05f * i, -3, 0, 1, true, 4);
   stack.filters[4] = Color(0.5f, 1, 0.5f);
   globals.items = {&floor, &quad, &back, &stack};
@@ -146,7 +146,7 @@ TEST_F(TriangleEngineTest, TheRulesDecideAsInTheEmbreeEngine) {
   ASSERT_EQ(
       ShootFiltered(*triangles, sc, {.light = {-3, 20, 0.2f}, .point = {-3, 0.8f, 0.1f}}, filter),
       1);
-  const float product = std::ldexp(1.0f, -kMaxTriangleCrossings);
+  const float product = std::ldexp(1.0f, -kMaxTransparentCrossings);
   EXPECT_EQ(filter, Color(product, 1, product)) << "the capacity's worth of panes";
 }
 
