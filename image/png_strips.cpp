@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <initializer_list>
+#include <memory>
 #include <new>
 #include <span>
 #include <system_error>
@@ -102,6 +103,8 @@ int Deflate(std::vector<std::uint8_t>& input, int flush, std::vector<std::uint8_
       deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_FILTERED);
   message = stream.msg;
   if (begun != Z_OK) return begun;
+  // Ended on every way out, a resize that throws among them.
+  const std::unique_ptr<z_stream, decltype(&deflateEnd)> ended(&stream, deflateEnd);
   // The bound is for a finished stream; a sync flush adds at most a few bytes more.
   out.resize(deflateBound(&stream, input.size()) + 16);
   stream.next_in = input.data();
@@ -113,7 +116,6 @@ int Deflate(std::vector<std::uint8_t>& input, int flush, std::vector<std::uint8_
       flush == Z_FINISH ? status == Z_STREAM_END : status == Z_OK && stream.avail_out != 0;
   out.resize(stream.total_out);
   message = stream.msg;
-  deflateEnd(&stream);
   if (complete) return Z_OK;
   return status == Z_OK || status == Z_STREAM_END ? Z_BUF_ERROR : status;
 }
