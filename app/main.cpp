@@ -183,9 +183,9 @@ int main(int argc, char** argv) {
   }
   if (*patterns) {
     if (!patternsMode.empty()) settings.insert(settings.begin(), "shadow_Mode=" + patternsMode);
-    return RunPatternsCommand(*classDesc, settings, patternsSvg);
+    return RunPatternsCommand(*module, *classDesc, settings, patternsSvg);
   }
   if (*renderCommand) return RunRenderCommand(*classDesc, render);
-  if (*serveCommand) return RunServeCommand(*classDesc, serve);
+  if (*serveCommand) return RunServeCommand(*module, *classDesc, serve);
   return 0;
 }

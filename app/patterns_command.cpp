@@ -13,8 +13,8 @@
 #include "render/sample_sets.h"
 #include "scene/parameter_settings.h"
 
-int RunPatternsCommand(ClassDesc2& classDesc, std::span<const std::string> settings,
-                       const std::string& svgPath) {
+int RunPatternsCommand(const PluginModule& module, ClassDesc2& classDesc,
+                       std::span<const std::string> settings, const std::string& svgPath) {
   const std::filesystem::path svgFolder = std::filesystem::path(svgPath).parent_path();
   if (!svgFolder.empty() && !std::filesystem::is_directory(svgFolder)) {
     PrintFailure("--svg: there is no folder " + svgFolder.string());
@@ -34,17 +34,15 @@ int RunPatternsCommand(ClassDesc2& classDesc, std::span<const std::string> setti
     }
   }
 
-  // 2. A generator for one light, and its picture.
-  LightRenderDesc lightDesc;
+  // 2. The sample set of a generator for one light, and its picture.
   try {
-    const ShadowGeneratorPtr generator = PatternGenerator(*shadowType, lightDesc);
-    const auto& areaGenerator = static_cast<const VantorShadowGen&>(*generator);
+    const SampleSet sampleSet(module, *shadowType);
     if (!svgPath.empty()) {
-      const std::string svg = SampleSetPicture(classDesc, areaGenerator);
+      const std::string svg = SampleSetPicture(classDesc, sampleSet.Record());
       const OutputFile outputs[] = {TextFile(svgPath, svg)};
       WriteOutputs(outputs);
     }
-    std::cout << SampleSetJson(areaGenerator).dump() << '\n';
+    std::cout << SampleSetJson(sampleSet.Record()).dump() << '\n';
   } catch (const std::exception& error) {
     PrintFailure(error.what());
     return kExitFailure;

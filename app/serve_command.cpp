@@ -41,12 +41,13 @@ LabEntry OpenLab() {
 
 }  // namespace
 
-int RunServeCommand(ClassDesc2& classDesc, const ServeCommandOptions& options) {
+int RunServeCommand(const PluginModule& module, ClassDesc2& classDesc,
+                    const ServeCommandOptions& options) {
   try {
     const LabServerOptions checked = CheckedOptions(options);
     const LabEntry serve = OpenLab();
     Failure outcome;
-    serve(classDesc, checked, outcome);
+    serve(module, classDesc, checked, outcome);
     if (outcome.status != kExitOk) PrintFailure(outcome.message);
     return outcome.status;
   } catch (...) {

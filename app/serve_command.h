@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/class_desc.h"
+#include "render/plugin_module.h"
 
 struct ServeCommandOptions {
   std::optional<std::string> scene;  // none: the default scene
@@ -19,4 +20,5 @@ struct ServeCommandOptions {
 // Bad input (the scene, an option) gets one line on stderr and status 2; a lab that cannot be
 // opened or an address that cannot be bound, status 1. The lab's module stays open until the
 // program ends.
-int RunServeCommand(ClassDesc2& classDesc, const ServeCommandOptions& options);
+int RunServeCommand(const PluginModule& module, ClassDesc2& classDesc,
+                    const ServeCommandOptions& options);

@@ -4,8 +4,9 @@
 #include "lab/lab_server.h"
 
 extern "C" __attribute__((visibility("default"))) void AreashadowsRunLabServer(
-    ClassDesc2& classDesc, const LabServerOptions& options, Failure& outcome) {
-  outcome = RunLabServer(classDesc, options);
+    const PluginModule& module, ClassDesc2& classDesc, const LabServerOptions& options,
+    Failure& outcome) {
+  outcome = RunLabServer(module, classDesc, options);
 }
 
 // The export has the type that the program takes it for.

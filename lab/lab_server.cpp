@@ -93,13 +93,14 @@ Failure Serve(ClassDesc2& classDesc, const LabServerOptions& options, LabSession
 
 }  // namespace
 
-Failure RunLabServer(ClassDesc2& classDesc, const LabServerOptions& options) {
+Failure RunLabServer(const PluginModule& module, ClassDesc2& classDesc,
+                     const LabServerOptions& options) {
   try {
     std::string text = kDefaultSceneJson;
     Scene scene = options.scene ? LoadScene(*options.scene, &text) : DefaultScene();
     const std::filesystem::path folder =
         options.scene ? std::filesystem::path(*options.scene).parent_path() : "";
-    LabSession session(classDesc, std::move(scene), text,
+    LabSession session(module, classDesc, std::move(scene), text,
                        options.scene.value_or("the default scene"), folder);
     return Serve(classDesc, options, session);
   } catch (...) {

@@ -9,6 +9,7 @@
 
 #include "host/class_desc.h"
 #include "render/failure.h"
+#include "render/plugin_module.h"
 
 // Checked by the serve command before the lab is opened.
 struct LabServerOptions {
@@ -23,9 +24,11 @@ struct LabServerOptions {
 // Loads the scene, prints the address it serves on stdout and answers requests until SIGINT or
 // SIGTERM; then answers kExitOk. A scene that cannot be used (kExitBadInput) or an address that
 // cannot be bound (kExitFailure) is answered as a Failure, and nothing is printed of it.
-Failure RunLabServer(ClassDesc2& classDesc, const LabServerOptions& options);
+Failure RunLabServer(const PluginModule& module, ClassDesc2& classDesc,
+                     const LabServerOptions& options);
 
 // The lab module exports RunLabServer by this name and type.
 inline constexpr const char* kLabModuleFileName = "areashadows-lab.so";
 inline constexpr const char* kLabEntryName = "AreashadowsRunLabServer";
-using LabEntry = void (*)(ClassDesc2& classDesc, const LabServerOptions& options, Failure& outcome);
+using LabEntry = void (*)(const PluginModule& module, ClassDesc2& classDesc,
+                          const LabServerOptions& options, Failure& outcome);

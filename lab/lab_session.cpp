@@ -69,9 +69,11 @@ RuleSettings CurrentRuleSettings(Animatable& shadowType) {
 
 }  // namespace
 
-LabSession::LabSession(ClassDesc2& classDesc, Scene scene, const std::string& sceneText,
-                       std::string sceneName, const std::filesystem::path& sceneFolder)
-    : classDesc(classDesc),
+LabSession::LabSession(const PluginModule& module, ClassDesc2& classDesc, Scene scene,
+                       const std::string& sceneText, std::string sceneName,
+                       const std::filesystem::path& sceneFolder)
+    : module(module),
+      classDesc(classDesc),
       scene(std::move(scene)),
       sceneJson(nlohmann::ordered_json::parse(sceneText)),
       sceneName(std::move(sceneName)) {
@@ -186,7 +188,6 @@ std::string LabSession::SavedScene() const {
 }
 
 std::string LabSession::PatternSvg(int light) const {
-  LightRenderDesc lightDesc;
-  const ShadowGeneratorPtr generator = PatternGenerator(*shadowTypes.at(light), lightDesc);
-  return SampleSetPicture(classDesc, static_cast<const VantorShadowGen&>(*generator));
+  const SampleSet sampleSet(module, *shadowTypes.at(light));
+  return SampleSetPicture(classDesc, sampleSet.Record());
 }

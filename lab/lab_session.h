@@ -13,16 +13,19 @@
 
 #include "host/class_desc.h"
 #include "render/host_objects.h"
+#include "render/plugin_module.h"
 #include "scene/scene.h"
 
 class LabSession {
  public:
-  // sceneText is the scene's JSON, which the saved scene keeps apart from the lights' shadow
-  // settings; sceneFolder is where the OBJ files that it names are found. Throws SceneError for a
-  // shadow setting of the scene that the shadow type refuses and std::runtime_error when the module
-  // cannot supply a shadow type.
-  LabSession(ClassDesc2& classDesc, Scene scene, const std::string& sceneText,
-             std::string sceneName, const std::filesystem::path& sceneFolder = {});
+  // classDesc is the descriptor of module, which must outlive the session. sceneText is the
+  // scene's JSON, which the saved scene keeps apart from the lights' shadow settings; sceneFolder
+  // is where the OBJ files that it names are found. Throws SceneError for a shadow setting of the
+  // scene that the shadow type refuses and std::runtime_error when the module cannot supply a
+  // shadow type.
+  LabSession(const PluginModule& module, ClassDesc2& classDesc, Scene scene,
+             const std::string& sceneText, std::string sceneName,
+             const std::filesystem::path& sceneFolder = {});
 
   int LightCount() const { return static_cast<int>(shadowTypes.size()); }
   const std::string& SceneName() const { return sceneName; }
@@ -50,6 +53,7 @@ class LabSession {
   nlohmann::ordered_json LightControls(int light) const;
   std::string Text(int id) const;  // a string of the module's string table
 
+  const PluginModule& module;
   ClassDesc2& classDesc;
   Scene scene;
   nlohmann::ordered_json sceneJson;

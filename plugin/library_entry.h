@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/class_desc.h"
+#include "plugin/sample_set.h"
 #include "win32/win32.h"
 
 #if defined(_WIN32)
@@ -24,3 +25,6 @@ MODULE_EXPORT int LibNumberClasses();
 // The class descriptor for index 0; null for any other index.
 MODULE_EXPORT ClassDesc* LibClassDesc(int i);
 MODULE_EXPORT unsigned long LibVersion();
+// The sample set of one of the module's generators, as plugin/sample_set.h describes it.
+MODULE_EXPORT int AreaShadowGetSampleSet(const ShadowGenerator* generator,
+                                         AreaShadowSampleSet* set);

@@ -30,6 +30,7 @@ PluginModule::PluginModule(const std::string& path)
     libNumberClasses = FindExport<decltype(libNumberClasses)>(handle, "LibNumberClasses", path);
     libClassDesc = FindExport<decltype(libClassDesc)>(handle, "LibClassDesc", path);
     libVersion = FindExport<decltype(libVersion)>(handle, "LibVersion", path);
+    getSampleSet = FindExport<decltype(getSampleSet)>(handle, "AreaShadowGetSampleSet", path);
   } catch (...) {
     dlclose(handle);
     throw;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/class_desc.h"
+#include "plugin/sample_set.h"
 
 class PluginModule {
  public:
@@ -22,6 +23,10 @@ class PluginModule {
   int LibNumberClasses() const { return libNumberClasses(); }
   ClassDesc* LibClassDesc(int i) const { return libClassDesc(i); }
   unsigned long LibVersion() const { return libVersion(); }
+  // AreaShadowGetSampleSet, as plugin/sample_set.h describes it.
+  int GetSampleSet(const ShadowGenerator* generator, AreaShadowSampleSet* set) const {
+    return getSampleSet(generator, set);
+  }
 
   // The descriptor of the module's first class, the "Area Shadows" shadow type; null when the
   // module offers no class.
@@ -36,6 +41,7 @@ class PluginModule {
   int (*libNumberClasses)();
   ClassDesc* (*libClassDesc)(int);
   unsigned long (*libVersion)();
+  AreaShadowGetSampleSetFunction getSampleSet;
 };
 
 // The folder of the running program, beside which its modules lie.

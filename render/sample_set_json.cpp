@@ -4,30 +4,27 @@
 
 namespace {
 
-nlohmann::ordered_json PassJson(const Point3* points, const float* spreadU, const float* spreadV,
-                                int count) {
-  nlohmann::ordered_json samples = nlohmann::ordered_json::array();
+nlohmann::ordered_json PassJson(const AreaShadowSample* samples, int count) {
+  nlohmann::ordered_json pass = nlohmann::ordered_json::array();
   for (int i = 0; i < count; ++i) {
-    samples.push_back({ShortestDouble(points[i].x), ShortestDouble(points[i].y),
-                       ShortestDouble(points[i].z), ShortestDouble(spreadU[i]),
-                       ShortestDouble(spreadV[i])});
+    const AreaShadowSample& s = samples[i];
+    pass.push_back({ShortestDouble(s.x), ShortestDouble(s.y), ShortestDouble(s.z),
+                    ShortestDouble(s.spreadU), ShortestDouble(s.spreadV)});
   }
-  return samples;
+  return pass;
 }
 
 }  // namespace
 
-nlohmann::ordered_json SampleSetJson(const VantorShadowGen& generator) {
+nlohmann::ordered_json SampleSetJson(const AreaShadowSampleSet& set) {
   nlohmann::ordered_json json;
-  json["mode"] = generator.mode;
-  json["pass1Density"] = generator.pass1Density;
-  json["pass2Density"] = generator.pass2Density;
-  json["pass1Count"] = generator.pass1Count;
-  json["pass2Count"] = generator.pass2Count;
-  json["sampleCount"] = generator.sampleCount;
-  json["pass1"] = PassJson(generator.pass1Points, generator.pass1SpreadU, generator.pass1SpreadV,
-                           generator.pass1Count);
-  json["pass2"] = PassJson(generator.pass2Points, generator.pass2SpreadU, generator.pass2SpreadV,
-                           generator.pass2Count);
+  json["mode"] = set.mode;
+  json["pass1Density"] = set.pass1Density;
+  json["pass2Density"] = set.pass2Density;
+  json["pass1Count"] = set.pass1Count;
+  json["pass2Count"] = set.pass2Count;
+  json["sampleCount"] = set.sampleCount;
+  json["pass1"] = PassJson(set.samples, set.pass1Count);
+  json["pass2"] = PassJson(set.samples + set.pass1Count, set.pass2Count);
   return json;
 }

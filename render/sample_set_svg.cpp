@@ -5,6 +5,7 @@
 #include <string>
 
 #include "scene/float_text.h"
+#include "shadowgen/shadow_mode.h"
 
 namespace {
 
@@ -51,19 +52,19 @@ std::string Outline(const ViewMapping& m, double halfU, double halfV, bool round
          style + "/>\n";
 }
 
-std::string Samples(const ViewMapping& m, const Point3* points, int count, bool side,
+std::string Samples(const ViewMapping& m, const AreaShadowSample* samples, int count, bool side,
                     const char* colour, double radius) {
   std::string dots;
   for (int i = 0; i < count; ++i) {
-    dots += "<circle cx=\"" + Number(m.X(points[i].x)) + "\" cy=\"" +
-            Number(m.Y(side ? points[i].z : points[i].y)) + "\" r=\"" + Number(radius) +
+    dots += "<circle cx=\"" + Number(m.X(samples[i].x)) + "\" cy=\"" +
+            Number(m.Y(side ? samples[i].z : samples[i].y)) + "\" r=\"" + Number(radius) +
             "\" fill=\"" + colour + "\" fill-opacity=\"0.85\"/>\n";
   }
   return dots;
 }
 
 // One view: the outline, the second pass under the first, and the view's name.
-std::string View(const VantorShadowGen& g, const ViewMapping& m, bool side) {
+std::string View(const AreaShadowSampleSet& g, const ViewMapping& m, bool side) {
   const bool round = g.mode == DiscLight || g.mode == SphereLight;
   const bool volume = g.mode == Simple || g.mode == BoxLight || g.mode == SphereLight;
   const double halfU = g.lightWidth;
@@ -73,8 +74,8 @@ std::string View(const VantorShadowGen& g, const ViewMapping& m, bool side) {
                      Number(kView) + "\" height=\"" + Number(kView) +
                      "\" fill=\"white\" stroke=\"#bbb\"/>\n";
   if (g.mode != Simple) view += Outline(m, halfU, halfV, round && (side ? volume : true));
-  view += Samples(m, g.pass2Points, g.pass2Count, side, kPass2Colour, 2.5);
-  view += Samples(m, g.pass1Points, g.pass1Count, side, kPass1Colour, 4.5);
+  view += Samples(m, g.samples + g.pass1Count, g.pass2Count, side, kPass2Colour, 2.5);
+  view += Samples(m, g.samples, g.pass1Count, side, kPass1Colour, 4.5);
   if (g.mode == Simple) {
     // The one ray that Simple traces goes to the light's centre.
     view += "<circle cx=\"" + Number(m.X(0)) + "\" cy=\"" + Number(m.Y(0)) +
@@ -87,7 +88,7 @@ std::string View(const VantorShadowGen& g, const ViewMapping& m, bool side) {
 
 }  // namespace
 
-std::string SampleSetSvg(const VantorShadowGen& g, const std::string& title) {
+std::string SampleSetSvg(const AreaShadowSampleSet& g, const std::string& title) {
   const double extent =
       std::max({static_cast<double>(g.lightWidth), static_cast<double>(g.lightLength),
                 static_cast<double>(g.lightHeight), 1e-6});

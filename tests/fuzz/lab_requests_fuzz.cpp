@@ -23,7 +23,7 @@ namespace {
 struct Lab {
   PluginModule module{DefaultModulePath()};
   ClassDesc2& classDesc = *module.AreaShadowClassDesc();
-  LabSession session{classDesc, DefaultScene(), kDefaultSceneJson, "the default scene"};
+  LabSession session{module, classDesc, DefaultScene(), kDefaultSceneJson, "the default scene"};
   LabHandler handler{classDesc, session, {.width = 8, .height = 4, .threads = 1}};
 };
 

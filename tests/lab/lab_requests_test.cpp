@@ -28,7 +28,7 @@ class LabRequestsTest : public testing::Test {
 
   PluginModule module{AREASHADOWS_MODULE};
   ClassDesc2& classDesc = *module.AreaShadowClassDesc();
-  LabSession session{classDesc, DefaultScene(), kDefaultSceneJson, "the default scene"};
+  LabSession session{module, classDesc, DefaultScene(), kDefaultSceneJson, "the default scene"};
   // Large enough on one thread that the change comes while the render runs.
   LabHandler handler{classDesc, session, {.width = 1280, .height = 720, .threads = 1}};
 };

@@ -10,6 +10,7 @@
 #include "render/plugin_module.h"
 #include "shadowgen/area_shadow_params.h"
 #include "tests/fixtures/host_table_answers.h"
+#include "tests/fixtures/sample_set_checks.h"
 
 namespace {
 
@@ -81,6 +82,17 @@ TEST_F(ModuleLoadTest, ShadowTypesComeFromTheDescriptor) {
       static_cast<IAreaShadowType*>(area)->CreateAreaGenerator(nullptr, &light, 0));
   ASSERT_NE(generator, nullptr);
   EXPECT_EQ(static_cast<AreaShadowGenerator&>(*generator).SamplerSize(), 264);
+}
+
+// The export that the module adds for the renderer, which PluginModule found by name.
+TEST_F(ModuleLoadTest, SampleSetsOfItsGeneratorsComeThroughTheirExport) {
+  EXPECT_NE(module->Symbol("AreaShadowGetSampleSet"), nullptr);
+  ClassDesc2* desc = module->AreaShadowClassDesc();
+  ASSERT_NE(desc, nullptr);
+  sample_set_checks::ExpectDefaultSampleSet(
+      *desc, [](const ShadowGenerator* generator, AreaShadowSampleSet* set) {
+        return module->GetSampleSet(generator, set);
+      });
 }
 
 // The operations that keep the host's defaults or answer constants, at their places in the

@@ -1,5 +1,6 @@
 # Reads the export table of the module file with objdump -p and checks that it exports exactly
-# the host's four library entries and the engine's seven inline accessors, at ordinals 1 to 11.
+# the host's four library entries, the engine's seven inline accessors and the module's sample
+# set, at ordinals 1 to 12.
 #
 #   cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DMODULE=VantorAreaShadow.dlo -P check_exports.cmake
 set(expected
@@ -14,6 +15,7 @@ set(expected
   _ZN15RaytraceContext18SetRayContributionEf
   _ZN15RaytraceContext24SetRayContributionCutoffEf
   _ZNK15RaytraceContext10LastNodeIDEv
+  AreaShadowGetSampleSet
 )
 
 execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
@@ -50,4 +52,5 @@ if(NOT found STREQUAL wanted)
   string(REPLACE ";" "\n  " wanted "${wanted}")
   message(FATAL_ERROR "${MODULE} exports\n  ${found}\nbut should export\n  ${wanted}")
 endif()
-message(STATUS "${MODULE}: 11 exports at ordinals 1 to 11")
+list(LENGTH expected count)
+message(STATUS "${MODULE}: ${count} exports at ordinals 1 to ${count}")

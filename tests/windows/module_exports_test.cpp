@@ -2,8 +2,11 @@
 // entry point, its class descriptor and its texts from its own string table.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "host/ids.h"
 #include "tests/fixtures/host_table_answers.h"
+#include "tests/fixtures/sample_set_checks.h"
 #include "tests/windows/windows_module.h"
 
 namespace {
@@ -20,6 +23,7 @@ const char* const kExportsByOrdinal[] = {
     "_ZN15RaytraceContext18SetRayContributionEf",
     "_ZN15RaytraceContext24SetRayContributionCutoffEf",
     "_ZNK15RaytraceContext10LastNodeIDEv",
+    "AreaShadowGetSampleSet",
 };
 
 class ModuleExportsTest : public testing::Test {
@@ -37,13 +41,14 @@ class ModuleExportsTest : public testing::Test {
 WindowsModule* ModuleExportsTest::module = nullptr;
 
 TEST_F(ModuleExportsTest, EveryExportIsFoundByNameAndAtItsOrdinal) {
-  for (int ordinal = 1; ordinal <= 11; ++ordinal) {
+  const int exports = static_cast<int>(std::size(kExportsByOrdinal));
+  for (int ordinal = 1; ordinal <= exports; ++ordinal) {
     const char* name = kExportsByOrdinal[ordinal - 1];
     void* byName = module->Export<void*>(name);
     EXPECT_NE(byName, nullptr) << name;
     EXPECT_EQ(module->Export<void*>(ordinal), byName) << name << " at ordinal " << ordinal;
   }
-  EXPECT_EQ(module->Export<void*>(12), nullptr);
+  EXPECT_EQ(module->Export<void*>(exports + 1), nullptr);
   EXPECT_EQ(module->Export<void*>("_Z16LoadResourceTexti"), nullptr) << "the module's own code";
   EXPECT_EQ(module->Export<void*>("DllMain"), nullptr);
 }
@@ -90,6 +95,16 @@ TEST_F(ModuleExportsTest, TextsComeFromTheModulesStringTableIntoOneBuffer) {
   EXPECT_EQ(LoadStringA(module->Handle(), 7, text, sizeof text), 0);
   EXPECT_EQ(LoadStringA(module->Handle(), 38, text, sizeof text), 12);
   EXPECT_STREQ(text, "Area Shadows");
+}
+
+// The record of a generator's sample set, read through the export at its ordinal, has the
+// layout and the values that the Linux module gives.
+TEST_F(ModuleExportsTest, SampleSetsOfItsGeneratorsComeThroughTheExportAtOrdinal12) {
+  auto getSampleSet = module->Export<AreaShadowGetSampleSetFunction>(12);
+  ASSERT_NE(getSampleSet, nullptr);
+  ClassDesc* desc = module->FirstClass();
+  ASSERT_NE(desc, nullptr);
+  sample_set_checks::ExpectDefaultSampleSet(*static_cast<ClassDesc2*>(desc), getSampleSet);
 }
 
 // The operations that keep the host's defaults or answer constants, at their places in the
