@@ -24,7 +24,7 @@ void BM_LabPicture(benchmark::State& state) {
   ClassDesc2& classDesc = *module.AreaShadowClassDesc();
   LabSession session{classDesc, DefaultScene(), kDefaultSceneJson, "the default scene"};
   const int threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-  LabHandler handler{classDesc, session, {.width = 1280, .height = 720, .threads = threads}};
+  LabHandler handler{session, {.width = 1280, .height = 720, .threads = threads}};
   const LabRequest request{"GET", "/render", {{"version", "0"}, {"size", kSizes[state.range(0)]}}};
   double renderSeconds = 0;
   for (auto _ : state) {

@@ -152,22 +152,11 @@ nlohmann::ordered_json LabSession::Controls() const {
   return {{"version", version}, {"scene", sceneName}, {"lights", lights}};
 }
 
-std::vector<std::string> LabSession::Settings(int light) const {
-  std::vector<std::string> settings;
-  for (int i = 0; i < classDesc.NumParamBlockDescs(); ++i) {
-    ParamBlockDesc2& desc = *classDesc.GetParamBlockDesc(i);
-    IParamBlock2& block = *shadowTypes[light]->ParamBlockById(desc.Block().id);
-    for (const ParamDef& def : desc.Params())
-      settings.push_back(std::string(def.internalName) + "=" + ValueText(block, def));
-  }
-  return settings;
-}
-
-Scene LabSession::CurrentScene() const {
-  Scene current = scene;
-  for (int i = 0; i < LightCount(); ++i)
-    current.lights[i].shadow = Settings(i);
-  return current;
+std::vector<ShadowTypePtr> LabSession::CloneShadowTypes() const {
+  std::vector<ShadowTypePtr> clones;
+  for (const ShadowTypePtr& shadowType : shadowTypes)
+    clones.push_back(CloneShadowType(*shadowType));
+  return clones;
 }
 
 std::string LabSession::SavedScene() const {

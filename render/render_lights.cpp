@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <utility>
 
 #include "host/point3.h"
 #include "render/failure.h"
@@ -34,20 +35,12 @@ AreaShadowGenerator* CreateAreaGenerator(ShadowType& shadowType, LightRenderDesc
   return area->CreateAreaGenerator(nullptr, &desc, parallel ? kParallelLight : 0);
 }
 
-}  // namespace
-
-RenderLight::RenderLight(ClassDesc2& classDesc, const SceneLight& light,
-                         const std::string& sceneName, const ShadowOverrides& overrides)
-    : name(light.field + " (" + kLightKindNames[static_cast<int>(light.kind)] + " light)"),
-      shadowType(classDesc.CreateShadowType(0)),
-      lightToWorld(LightToWorld(light)),
-      parallel(light.kind == SceneLight::Kind::directional),
-      kind(light.kind),
-      colour(light.color.r * light.intensity, light.color.g * light.intensity,
-             light.color.b * light.intensity),
-      cosHotspot(HalfAngleCosine(light.hotspotDegrees)),
-      cosFalloff(HalfAngleCosine(light.falloffDegrees)) {
-  if (!shadowType) Fail("the module could not create its shadow type");
+// A new shadow type with the light's settings, then overrides; null when the module could not
+// make one.
+ShadowTypePtr SetUpShadowType(ClassDesc2& classDesc, const SceneLight& light,
+                              const std::string& sceneName, const ShadowOverrides& overrides) {
+  ShadowTypePtr shadowType(classDesc.CreateShadowType(0));
+  if (!shadowType) return shadowType;
   for (const std::string& setting : light.shadow) {
     if (const auto error = ApplySetting(classDesc, *shadowType, setting))
       throw SceneError(sceneName + ": " + light.field + ".shadow: " + *error);
@@ -58,6 +51,26 @@ RenderLight::RenderLight(ClassDesc2& classDesc, const SceneLight& light,
   for (const std::string& setting : settings) {
     if (const auto error = ApplySetting(classDesc, *shadowType, setting)) throw UsageError(*error);
   }
+  return shadowType;
+}
+
+}  // namespace
+
+RenderLight::RenderLight(ClassDesc2& classDesc, const SceneLight& light,
+                         const std::string& sceneName, const ShadowOverrides& overrides)
+    : RenderLight(light, SetUpShadowType(classDesc, light, sceneName, overrides)) {}
+
+RenderLight::RenderLight(const SceneLight& light, ShadowTypePtr ownedShadowType)
+    : name(light.field + " (" + kLightKindNames[static_cast<int>(light.kind)] + " light)"),
+      shadowType(std::move(ownedShadowType)),
+      lightToWorld(LightToWorld(light)),
+      parallel(light.kind == SceneLight::Kind::directional),
+      kind(light.kind),
+      colour(light.color.r * light.intensity, light.color.g * light.intensity,
+             light.color.b * light.intensity),
+      cosHotspot(HalfAngleCosine(light.hotspotDegrees)),
+      cosFalloff(HalfAngleCosine(light.falloffDegrees)) {
+  if (!shadowType) Fail("the module could not create its shadow type");
   engine = CountingEngine::Install(*shadowType);
   if (engine == nullptr) Fail("its shadow type has no ray-trace engine");
   generator.reset(CreateAreaGenerator(*shadowType, desc, parallel));

@@ -24,11 +24,15 @@ struct ShadowOverrides {
 
 class RenderLight {
  public:
-  // Throws SceneError for a scene setting that the shadow type refuses (naming sceneName and the
-  // field), UsageError for a refused override and std::runtime_error, naming the light, when the
-  // module cannot supply an object.
+  // The light with a shadow type made from classDesc, the scene's settings applied to it, then
+  // overrides. Throws SceneError for a scene setting that the shadow type refuses (naming
+  // sceneName and the field), UsageError for a refused override and std::runtime_error, naming
+  // the light, when the module cannot supply an object.
   RenderLight(ClassDesc2& classDesc, const SceneLight& light, const std::string& sceneName,
               const ShadowOverrides& overrides);
+  // The light with ownedShadowType as it is (null fails as the module's failure to make one);
+  // throws std::runtime_error as above.
+  RenderLight(const SceneLight& light, ShadowTypePtr ownedShadowType);
   RenderLight(const RenderLight&) = delete;
   RenderLight& operator=(const RenderLight&) = delete;
   ~RenderLight();

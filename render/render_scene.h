@@ -3,8 +3,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/class_desc.h"
+#include "render/host_objects.h"
 #include "render/render_lights.h"
 #include "render/renderer.h"
 #include "render/view_scene.h"
@@ -16,7 +18,13 @@ struct RenderResult {
   double seconds = 0;
 };
 
+// Each light's shadow type made from classDesc with the light's settings, then overrides.
 // Throws as RenderLight and RenderFrame do.
 RenderResult RenderScene(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
                          const std::string& sceneName, const ShadowOverrides& overrides,
                          const RenderOptions& options);
+
+// Each light with the shadow type of shadowTypes at its index, as it is: the lab's clones of its
+// own. Throws as RenderLight and RenderFrame do.
+RenderResult RenderScene(const EmbreeDevice& device, const Scene& scene,
+                         std::vector<ShadowTypePtr> shadowTypes, const RenderOptions& options);

@@ -24,7 +24,7 @@ struct Lab {
   PluginModule module{DefaultModulePath()};
   ClassDesc2& classDesc = *module.AreaShadowClassDesc();
   LabSession session{classDesc, DefaultScene(), kDefaultSceneJson, "the default scene"};
-  LabHandler handler{classDesc, session, {.width = 8, .height = 4, .threads = 1}};
+  LabHandler handler{session, {.width = 8, .height = 4, .threads = 1}};
 };
 
 Lab& TheLab() {
