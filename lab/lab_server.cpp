@@ -96,7 +96,8 @@ Failure Serve(const LabServerOptions& options, LabSession& session) {
 Failure RunLabServer(ClassDesc2& classDesc, const LabServerOptions& options) {
   try {
     std::string text = kDefaultSceneJson;
-    Scene scene = options.scene ? LoadScene(*options.scene, &text) : DefaultScene();
+    Scene scene =
+        options.scene ? LoadScene(classDesc, *options.scene, &text) : DefaultScene(classDesc);
     const std::filesystem::path folder =
         options.scene ? std::filesystem::path(*options.scene).parent_path() : "";
     LabSession session(classDesc, std::move(scene), text,

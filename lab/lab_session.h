@@ -18,9 +18,8 @@
 class LabSession {
  public:
   // sceneText is the scene's JSON, which the saved scene keeps apart from the lights' shadow
-  // settings; sceneFolder is where the OBJ files that it names are found. Throws SceneError for a
-  // shadow setting of the scene that the shadow type refuses and std::runtime_error when the module
-  // cannot supply a shadow type.
+  // settings; sceneFolder is where the OBJ files that it names are found. Throws
+  // std::runtime_error when the module cannot supply a shadow type.
   LabSession(ClassDesc2& classDesc, Scene scene, const std::string& sceneText,
              std::string sceneName, const std::filesystem::path& sceneFolder = {});
 

@@ -6,9 +6,6 @@
 #include <utility>
 
 #include "host/point3.h"
-#include "render/failure.h"
-#include "scene/parameter_settings.h"
-#include "scene/scene_error.h"
 
 namespace {
 
@@ -38,18 +35,11 @@ AreaShadowGenerator* CreateAreaGenerator(ShadowType& shadowType, LightRenderDesc
 // A new shadow type with the light's settings, then overrides; null when the module could not
 // make one.
 ShadowTypePtr SetUpShadowType(ClassDesc2& classDesc, const SceneLight& light,
-                              const std::string& sceneName, const ShadowOverrides& overrides) {
+                              std::span<const ParameterSetting> overrides) {
   ShadowTypePtr shadowType(classDesc.CreateShadowType(0));
-  if (!shadowType) return shadowType;
-  for (const std::string& setting : light.shadow) {
-    if (const auto error = ApplySetting(classDesc, *shadowType, setting))
-      throw SceneError(sceneName + ": " + light.field + ".shadow: " + *error);
-  }
-  std::vector<std::string> settings;
-  if (overrides.mode) settings.push_back("shadow_Mode=" + std::to_string(*overrides.mode));
-  settings.insert(settings.end(), overrides.settings.begin(), overrides.settings.end());
-  for (const std::string& setting : settings) {
-    if (const auto error = ApplySetting(classDesc, *shadowType, setting)) throw UsageError(*error);
+  if (shadowType) {
+    ApplySettings(*shadowType, light.shadow);
+    ApplySettings(*shadowType, overrides);
   }
   return shadowType;
 }
@@ -57,8 +47,8 @@ ShadowTypePtr SetUpShadowType(ClassDesc2& classDesc, const SceneLight& light,
 }  // namespace
 
 RenderLight::RenderLight(ClassDesc2& classDesc, const SceneLight& light,
-                         const std::string& sceneName, const ShadowOverrides& overrides)
-    : RenderLight(light, SetUpShadowType(classDesc, light, sceneName, overrides)) {}
+                         std::span<const ParameterSetting> overrides)
+    : RenderLight(light, SetUpShadowType(classDesc, light, overrides)) {}
 
 RenderLight::RenderLight(const SceneLight& light, ShadowTypePtr ownedShadowType)
     : name(light.field + " (" + kLightKindNames[static_cast<int>(light.kind)] + " light)"),

@@ -8,6 +8,7 @@
 
 #include "render/camera.h"
 #include "render/frame.h"
+#include "render/render_lights.h"
 
 namespace {
 
@@ -41,12 +42,12 @@ RenderResult RenderLights(const EmbreeDevice& device, const Scene& scene,
 }  // namespace
 
 RenderResult RenderScene(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
-                         const std::string& sceneName, const ShadowOverrides& overrides,
+                         std::span<const ParameterSetting> overrides,
                          const RenderOptions& options) {
   return RenderLights(
       device, scene,
       [&](const SceneLight& light, std::size_t) {
-        return std::make_unique<RenderLight>(classDesc, light, sceneName, overrides);
+        return std::make_unique<RenderLight>(classDesc, light, overrides);
       },
       options);
 }

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -20,6 +19,7 @@
 #include "render/render_scene.h"
 #include "render/view_scene.h"
 #include "scene/default_scene.h"
+#include "tests/fixtures/parsed_settings.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ class LabRequestsTest : public testing::Test {
 
   PluginModule module{AREASHADOWS_MODULE};
   ClassDesc2& classDesc = *module.AreaShadowClassDesc();
-  LabSession session{classDesc, DefaultScene(), kDefaultSceneJson, "the default scene"};
+  LabSession session{classDesc, DefaultScene(classDesc), kDefaultSceneJson, "the default scene"};
   // Large enough on one thread that the change comes while the render runs.
   LabHandler handler{session, {.width = 1280, .height = 720, .threads = 1}};
 };
@@ -43,15 +43,15 @@ constexpr LabRenderSize kSmall{.width = 200, .height = 100, .threads = 4};
 
 // The PNG, written whole, of the default scene rendered with overrides as the render command
 // renders it.
-std::string WholePng(ClassDesc2& classDesc, const ShadowOverrides& overrides, int width,
-                     int height) {
+std::string WholePng(ClassDesc2& classDesc, const std::vector<ParameterSetting>& overrides,
+                     int width, int height) {
   const EmbreeDevice device;
   RenderOptions options;
   options.width = width;
   options.height = height;
   options.threads = kSmall.threads;
   const RenderResult whole =
-      RenderScene(classDesc, device, DefaultScene(), "the default scene", overrides, options);
+      RenderScene(classDesc, device, DefaultScene(classDesc), overrides, options);
   const SrgbImage picture = ToSrgb(width, height, whole.image.colour);
   char* data = nullptr;
   std::size_t length = 0;
@@ -115,7 +115,7 @@ TEST_F(LabRequestsTest, APictureAfterChangesIsThatOfRenderWithTheSameSetSettings
       {"GET", "/render", {{"version", std::to_string(changes.size())}, {"size", "full"}}});
   ASSERT_EQ(response.status, 200) << response.body;
   EXPECT_EQ(response.body,
-            WholePng(classDesc, {std::nullopt, changes}, kSmall.width, kSmall.height));
+            WholePng(classDesc, ParsedSettings(classDesc, changes), kSmall.width, kSmall.height));
   EXPECT_NE(response.body, WholePng(classDesc, {}, kSmall.width, kSmall.height))
       << "the changes show";
 }
