@@ -3,7 +3,9 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
-#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "app/report_failure.h"
 #include "image/output_files.h"
@@ -21,21 +23,25 @@ int RunPatternsCommand(const PluginModule& module, ClassDesc2& classDesc,
     return kExitBadInput;
   }
 
-  // 1. The shadow type with the user's settings.
+  // 1. The user's settings, checked, and a shadow type to take them.
+  std::vector<ParameterSetting> checked;
+  for (const std::string& setting : settings) {
+    auto parsed = ParseSetting(classDesc, setting);
+    if (const std::string* error = std::get_if<std::string>(&parsed)) {
+      PrintFailure(*error);
+      return kExitBadInput;
+    }
+    checked.push_back(std::get<ParameterSetting>(parsed));
+  }
   ShadowTypePtr shadowType(classDesc.CreateShadowType(0));
   if (!shadowType) {
     PrintFailure("the module could not create a shadow type");
     return kExitFailure;
   }
-  for (const std::string& setting : settings) {
-    if (const std::optional<std::string> error = ApplySetting(classDesc, *shadowType, setting)) {
-      PrintFailure(*error);
-      return kExitBadInput;
-    }
-  }
 
   // 2. The sample set of a generator for one light, and its picture.
   try {
+    ApplySettings(*shadowType, checked);
     const SampleSet sampleSet(module, *shadowType);
     if (!svgPath.empty()) {
       const std::string svg = SampleSetPicture(classDesc, sampleSet.Record());

@@ -10,9 +10,12 @@
 #include <iomanip>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <sstream>
 #include <thread>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "app/progress_line.h"
 #include "app/report_failure.h"
@@ -21,7 +24,6 @@
 #include "image/output_files.h"
 #include "render/failure.h"
 #include "render/frame_outputs.h"
-#include "render/render_lights.h"
 #include "render/render_limits.h"
 #include "render/render_scene.h"
 #include "render/renderer.h"
@@ -164,6 +166,26 @@ nlohmann::ordered_json FiguresJson(const RenderOptions& options, const RenderRes
           {"shadowRaysPerSecond", stats.shadowRays / std::max(result.seconds, 1e-9)}};
 }
 
+// A setting given on the command line; throws UsageError with its message when it is refused.
+ParameterSetting CommandSetting(const ClassDesc2& classDesc, const std::string& text) {
+  auto parsed = ParseSetting(classDesc, text);
+  if (const std::string* error = std::get_if<std::string>(&parsed)) throw UsageError(*error);
+  return std::get<ParameterSetting>(parsed);
+}
+
+// --mode's setting when it is given, then --set's in order.
+std::vector<ParameterSetting> CommandSettings(const ClassDesc2& classDesc,
+                                              const RenderCommandOptions& command) {
+  std::vector<ParameterSetting> settings;
+  if (!command.mode.empty()) {
+    settings.push_back(
+        CommandSetting(classDesc, "shadow_Mode=" + std::to_string(*ParseMode(command.mode))));
+  }
+  for (const std::string& text : command.settings)
+    settings.push_back(CommandSetting(classDesc, text));
+  return settings;
+}
+
 std::string Uppercase(std::string text) {
   for (char& c : text)
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -172,13 +194,15 @@ std::string Uppercase(std::string text) {
 
 void RenderContactSheet(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
                         const std::string& sceneName, const RenderCommandOptions& command,
-                        const RenderOptions& options) {
+                        std::span<const ParameterSetting> settings, const RenderOptions& options) {
   std::vector<SrgbImage> images;
   std::vector<std::string> labels;
   nlohmann::ordered_json stats = nlohmann::ordered_json::array();
   const float exposureScale = ExposureScale(command.exposure);
   for (int mode = 0; mode < static_cast<int>(std::size(kModeNames)); ++mode) {
-    const ShadowOverrides overrides{mode, command.settings};
+    std::vector<ParameterSetting> overrides = {
+        CommandSetting(classDesc, "shadow_Mode=" + std::to_string(mode))};
+    overrides.insert(overrides.end(), settings.begin(), settings.end());
     // Each worker converts the tiles it finishes.
     SrgbImage picture{options.width, options.height, {}};
     picture.rgb.resize(static_cast<std::size_t>(options.width) * options.height * 3);
@@ -187,8 +211,7 @@ void RenderContactSheet(ClassDesc2& classDesc, const EmbreeDevice& device, const
                                                   const TileRect& tile) {
       ToSrgbTile(image, tile, exposureScale, picture);
     };
-    const RenderResult result =
-        RenderScene(classDesc, device, scene, sceneName, overrides, streamed);
+    const RenderResult result = RenderScene(classDesc, device, scene, overrides, streamed);
     images.push_back(std::move(picture));
     labels.push_back(Uppercase(kModeNames[mode]));
     nlohmann::ordered_json figures = {{"scene", sceneName}, {"mode", kModeNames[mode]}};
@@ -207,11 +230,9 @@ void RenderContactSheet(ClassDesc2& classDesc, const EmbreeDevice& device, const
 
 void RenderOneImage(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
                     const std::string& sceneName, const RenderCommandOptions& command,
-                    const RenderOptions& options) {
+                    std::span<const ParameterSetting> settings, const RenderOptions& options) {
   if (command.attenuation && scene.lights.empty())
     throw UsageError("--attenuation: " + sceneName + " has no lights");
-  ShadowOverrides overrides{std::nullopt, command.settings};
-  if (!command.mode.empty()) overrides.mode = ParseMode(command.mode);
   // The outputs are written on a thread of their own while the render goes on.
   RenderInProgress progress(options.width, options.height, ExposureScale(command.exposure));
   const FrameOutputOptions outputOptions{command.out, command.attenuation.value_or(""),
@@ -226,7 +247,7 @@ void RenderOneImage(ClassDesc2& classDesc, const EmbreeDevice& device, const Sce
   };
   RenderResult result;
   try {
-    result = RenderScene(classDesc, device, scene, sceneName, overrides, streamed);
+    result = RenderScene(classDesc, device, scene, settings, streamed);
   } catch (...) {
     progress.Abandon();
     written.wait();
@@ -256,7 +277,9 @@ int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& command)
     options.directQuery = command.query == "direct";
     if (isatty(STDERR_FILENO) != 0) options.progress = ShowProgress;
 
-    const Scene scene = command.scene ? LoadScene(*command.scene) : DefaultScene();
+    const std::vector<ParameterSetting> settings = CommandSettings(classDesc, command);
+    const Scene scene =
+        command.scene ? LoadScene(classDesc, *command.scene) : DefaultScene(classDesc);
     const std::string sceneName = command.scene.value_or("the default scene");
     const auto outputs = OutputsByOption(command, scene.lights.size());
     for (const auto& [option, path] : outputs)
@@ -265,9 +288,9 @@ int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& command)
     CheckFormats(command);
     const EmbreeDevice device;
     if (!command.contactSheet) {
-      RenderOneImage(classDesc, device, scene, sceneName, command, options);
+      RenderOneImage(classDesc, device, scene, sceneName, command, settings, options);
     } else {
-      RenderContactSheet(classDesc, device, scene, sceneName, command, options);
+      RenderContactSheet(classDesc, device, scene, sceneName, command, settings, options);
     }
     return 0;
   } catch (...) {

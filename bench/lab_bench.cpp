@@ -22,9 +22,10 @@ const char* const kSizes[] = {"preview", "full"};
 void BM_LabPicture(benchmark::State& state) {
   static PluginModule module(DefaultModulePath());
   ClassDesc2& classDesc = *module.AreaShadowClassDesc();
-  LabSession session{module, classDesc, DefaultScene(), kDefaultSceneJson, "the default scene"};
+  LabSession session{module, classDesc, DefaultScene(classDesc), kDefaultSceneJson,
+                     "the default scene"};
   const int threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-  LabHandler handler{classDesc, session, {.width = 1280, .height = 720, .threads = threads}};
+  LabHandler handler{session, {.width = 1280, .height = 720, .threads = threads}};
   const LabRequest request{"GET", "/render", {{"version", "0"}, {"size", kSizes[state.range(0)]}}};
   double renderSeconds = 0;
   for (auto _ : state) {

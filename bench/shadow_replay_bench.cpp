@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -140,20 +141,25 @@ class RecordingEngine : public VantorEngine {
   const ISectPacket* lastPacket = nullptr;
 };
 
+ClassDesc2& AreaShadowClass(const PluginModule& module) {
+  ClassDesc2* classDesc = module.AreaShadowClassDesc();
+  if (classDesc == nullptr) throw std::runtime_error("the module offers no shadow type");
+  return *classDesc;
+}
+
 // The default scene's frame, kept for the replay, and the shadow rays of its render.
 struct Recording {
-  Scene scene = DefaultScene();
+  PluginModule module{DefaultModulePath()};
+  ClassDesc2& classDesc = AreaShadowClass(module);
+  Scene scene = DefaultScene(classDesc);
   Frame frame{scene};
   std::vector<RecordedRay> rays;
 
   Recording() {
-    PluginModule module(DefaultModulePath());
-    ClassDesc2* classDesc = module.AreaShadowClassDesc();
-    if (classDesc == nullptr) throw std::runtime_error("the module offers no shadow type");
     std::vector<std::unique_ptr<RenderLight>> lights;
     for (const SceneLight& light : scene.lights) {
       lights.push_back(
-          std::make_unique<RenderLight>(*classDesc, light, "the default scene", ShadowOverrides{}));
+          std::make_unique<RenderLight>(classDesc, light, std::span<const ParameterSetting>()));
       ShadowType& shadowType = lights.back()->Shadow();
       auto* engine = static_cast<VantorEngine*>(shadowType.GetReference(kEngineReference));
       auto* recorder = new RecordingEngine(nullptr, rays);

@@ -3,8 +3,8 @@
 // largest ones (pass1 = pass2 = 15).
 #include <benchmark/benchmark.h>
 
-#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "render/empty_scene.h"
@@ -26,10 +26,12 @@ void TimeUpdate(benchmark::State& state, bool largest) {
   std::vector<std::string> settings = {"shadow_Mode=" + std::to_string(state.range(0))};
   if (largest) settings.insert(settings.end(), {"pass1=15", "pass2=15"});
   for (const std::string& setting : settings) {
-    if (const std::optional<std::string> error = ApplySetting(*classDesc, *shadowType, setting)) {
+    const auto parsed = ParseSetting(*classDesc, setting);
+    if (const std::string* error = std::get_if<std::string>(&parsed)) {
       state.SkipWithError(error->c_str());
       return;
     }
+    ApplySettings(*shadowType, {&std::get<ParameterSetting>(parsed), 1});
   }
   LightRenderDesc lightDesc;
   ShadowGeneratorPtr generator(shadowType->CreateGenerator(nullptr, &lightDesc, 0));

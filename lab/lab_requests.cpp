@@ -9,6 +9,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "lab/lab_page.h"
 #include "render/render_scene.h"
@@ -88,8 +90,8 @@ std::string PngBytes(const OutputFile& png) {
 
 }  // namespace
 
-LabHandler::LabHandler(ClassDesc2& classDesc, LabSession& session, LabRenderSize size)
-    : classDesc(classDesc), session(session), size(size), latestVersion(session.Version()) {}
+LabHandler::LabHandler(LabSession& session, LabRenderSize size)
+    : session(session), size(size), latestVersion(session.Version()) {}
 
 LabResponse LabHandler::Handle(const LabRequest& request) {
   try {
@@ -148,13 +150,14 @@ LabResponse LabHandler::Render(const LabRequest& request) {
   auto overtaken = [&] { return stopped || latestVersion != version; };
 
   const std::lock_guard renderLock(renderMutex);
-  Scene scene;
+  // The render's own clones of the settings, so that changes can go on while it runs.
+  std::vector<ShadowTypePtr> shadowTypes;
   {
     const std::lock_guard lock(sessionMutex);
     if (version > session.Version())
       throw BadRequest("version " + std::to_string(version) + " is not made yet");
     if (overtaken()) return Text(409, "a newer change overtook this render");
-    scene = session.CurrentScene();
+    shadowTypes = session.CloneShadowTypes();
   }
   // The preview has half the width and height, a quarter of the pixels.
   const bool preview = sizeName == "preview";
@@ -171,7 +174,7 @@ LabResponse LabHandler::Render(const LabRequest& request) {
     picture.TileDone(image, tile);
   };
   const RenderResult result =
-      RenderScene(classDesc, device, scene, session.SceneName(), ShadowOverrides{}, options);
+      RenderScene(device, session.GivenScene(), std::move(shadowTypes), options);
   if (overtaken()) return Text(409, "a newer change overtook this render");
   picture.Finish(result.image);
 

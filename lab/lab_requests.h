@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "host/class_desc.h"
 #include "lab/lab_session.h"
 #include "render/view_scene.h"
 
@@ -48,7 +47,7 @@ struct LabRenderSize {
 
 class LabHandler {
  public:
-  LabHandler(ClassDesc2& classDesc, LabSession& session, LabRenderSize size);
+  LabHandler(LabSession& session, LabRenderSize size);
 
   // Answers any request, however malformed: 400 with a message for a bad one, 404 for an unknown
   // path, 409 for a render that a newer change overtook, 500 when a render fails. Safe to call
@@ -64,7 +63,6 @@ class LabHandler {
   LabResponse Pattern(const LabRequest& request);
   LabResponse SavedScene();
 
-  ClassDesc2& classDesc;
   LabSession& session;
   const LabRenderSize size;
   EmbreeDevice device;

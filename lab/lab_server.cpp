@@ -59,8 +59,8 @@ class StopOnSignal {
   std::thread waiter;
 };
 
-Failure Serve(ClassDesc2& classDesc, const LabServerOptions& options, LabSession& session) {
-  LabHandler handler(classDesc, session, {options.width, options.height, options.threads});
+Failure Serve(const LabServerOptions& options, LabSession& session) {
+  LabHandler handler(session, {options.width, options.height, options.threads});
   httplib::Server server;
   // The library's default also sets SO_REUSEPORT, with which a second server would share the
   // port and take some of this one's requests; a port in use must fail to bind instead.
@@ -97,12 +97,13 @@ Failure RunLabServer(const PluginModule& module, ClassDesc2& classDesc,
                      const LabServerOptions& options) {
   try {
     std::string text = kDefaultSceneJson;
-    Scene scene = options.scene ? LoadScene(*options.scene, &text) : DefaultScene();
+    Scene scene =
+        options.scene ? LoadScene(classDesc, *options.scene, &text) : DefaultScene(classDesc);
     const std::filesystem::path folder =
         options.scene ? std::filesystem::path(*options.scene).parent_path() : "";
     LabSession session(module, classDesc, std::move(scene), text,
                        options.scene.value_or("the default scene"), folder);
-    return Serve(classDesc, options, session);
+    return Serve(options, session);
   } catch (...) {
     return CaughtFailure();
   }

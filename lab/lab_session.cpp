@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 #include <utility>
+#include <variant>
 
 #include "render/sample_sets.h"
 #include "scene/float_text.h"
 #include "scene/parameter_settings.h"
-#include "scene/scene_error.h"
 #include "shadowgen/rollout_rules.h"
 #include "win32/win32.h"
 
@@ -88,19 +88,16 @@ LabSession::LabSession(const PluginModule& module, ClassDesc2& classDesc, Scene 
   for (const SceneLight& light : this->scene.lights) {
     ShadowTypePtr shadowType(classDesc.CreateShadowType(0));
     if (!shadowType) throw std::runtime_error("the module could not create a shadow type");
-    for (const std::string& setting : light.shadow) {
-      if (const auto error = ApplySetting(classDesc, *shadowType, setting))
-        throw SceneError(this->sceneName + ": " + light.field + ".shadow: " + *error);
-    }
+    ApplySettings(*shadowType, light.shadow);
     shadowTypes.push_back(std::move(shadowType));
   }
 }
 
 std::optional<std::string> LabSession::Set(int light, std::string_view name,
                                            std::string_view value) {
-  const std::string setting = std::string(name) + "=" + std::string(value);
-  if (std::optional<std::string> error = ApplySetting(classDesc, *shadowTypes.at(light), setting))
-    return error;
+  auto parsed = ParseSetting(classDesc, std::string(name) + "=" + std::string(value));
+  if (std::string* error = std::get_if<std::string>(&parsed)) return std::move(*error);
+  ApplySettings(*shadowTypes.at(light), {&std::get<ParameterSetting>(parsed), 1});
   ++version;
   return std::nullopt;
 }
@@ -154,22 +151,11 @@ nlohmann::ordered_json LabSession::Controls() const {
   return {{"version", version}, {"scene", sceneName}, {"lights", lights}};
 }
 
-std::vector<std::string> LabSession::Settings(int light) const {
-  std::vector<std::string> settings;
-  for (int i = 0; i < classDesc.NumParamBlockDescs(); ++i) {
-    ParamBlockDesc2& desc = *classDesc.GetParamBlockDesc(i);
-    IParamBlock2& block = *shadowTypes[light]->ParamBlockById(desc.Block().id);
-    for (const ParamDef& def : desc.Params())
-      settings.push_back(std::string(def.internalName) + "=" + ValueText(block, def));
-  }
-  return settings;
-}
-
-Scene LabSession::CurrentScene() const {
-  Scene current = scene;
-  for (int i = 0; i < LightCount(); ++i)
-    current.lights[i].shadow = Settings(i);
-  return current;
+std::vector<ShadowTypePtr> LabSession::CloneShadowTypes() const {
+  std::vector<ShadowTypePtr> clones;
+  for (const ShadowTypePtr& shadowType : shadowTypes)
+    clones.push_back(CloneShadowType(*shadowType));
+  return clones;
 }
 
 std::string LabSession::SavedScene() const {

@@ -20,15 +20,16 @@ class LabSession {
  public:
   // classDesc is the descriptor of module, which must outlive the session. sceneText is the
   // scene's JSON, which the saved scene keeps apart from the lights' shadow settings; sceneFolder
-  // is where the OBJ files that it names are found. Throws SceneError for a shadow setting of the
-  // scene that the shadow type refuses and std::runtime_error when the module cannot supply a
-  // shadow type.
+  // is where the OBJ files that it names are found. Throws std::runtime_error when the module
+  // cannot supply a shadow type.
   LabSession(const PluginModule& module, ClassDesc2& classDesc, Scene scene,
              const std::string& sceneText, std::string sceneName,
              const std::filesystem::path& sceneFolder = {});
 
   int LightCount() const { return static_cast<int>(shadowTypes.size()); }
   const std::string& SceneName() const { return sceneName; }
+  // The scene as it was given, which never changes: renders read it while settings change.
+  const Scene& GivenScene() const { return scene; }
   // Counts the accepted changes; a render is of the settings of one version.
   std::uint64_t Version() const { return version; }
 
@@ -39,8 +40,9 @@ class LabSession {
   // The version and every light's two rollouts: each parameter's name, label, kind, value and
   // whether its rule enables it now.
   nlohmann::ordered_json Controls() const;
-  // The scene with every light's shadow parameters as they are now.
-  Scene CurrentScene() const;
+  // A clone of every light's shadow type as it is now, for a render that runs while the settings
+  // change; null for one that the module could not make.
+  std::vector<ShadowTypePtr> CloneShadowTypes() const;
   // The scene file's JSON with every light's "shadow" holding all its parameters as they are
   // now, and its OBJ files by their absolute paths.
   std::string SavedScene() const;
@@ -48,8 +50,6 @@ class LabSession {
   std::string PatternSvg(int light) const;
 
  private:
-  // "NAME=VALUE" for every parameter of the light, block by block.
-  std::vector<std::string> Settings(int light) const;
   nlohmann::ordered_json LightControls(int light) const;
   std::string Text(int id) const;  // a string of the module's string table
 

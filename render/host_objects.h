@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "host/references.h"
 #include "host/shadow_bases.h"
 
 struct DeleteThisDeleter {
@@ -15,3 +16,10 @@ struct DeleteThisDeleter {
 
 using ShadowTypePtr = std::unique_ptr<ShadowType, DeleteThisDeleter>;
 using ShadowGeneratorPtr = std::unique_ptr<ShadowGenerator, DeleteThisDeleter>;
+
+// A copy of shadowType as a host copies an object, through its Clone with a remap of its own;
+// null when the module could not make one.
+inline ShadowTypePtr CloneShadowType(ShadowType& shadowType) {
+  RemapDir remap;
+  return ShadowTypePtr(static_cast<ShadowType*>(remap.CloneRef(&shadowType)));
+}

@@ -3,11 +3,9 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <utility>
 
 #include "host/point3.h"
-#include "render/failure.h"
-#include "scene/parameter_settings.h"
-#include "scene/scene_error.h"
 
 namespace {
 
@@ -34,12 +32,27 @@ AreaShadowGenerator* CreateAreaGenerator(ShadowType& shadowType, LightRenderDesc
   return area->CreateAreaGenerator(nullptr, &desc, parallel ? kParallelLight : 0);
 }
 
+// A new shadow type with the light's settings, then overrides; null when the module could not
+// make one.
+ShadowTypePtr SetUpShadowType(ClassDesc2& classDesc, const SceneLight& light,
+                              std::span<const ParameterSetting> overrides) {
+  ShadowTypePtr shadowType(classDesc.CreateShadowType(0));
+  if (shadowType) {
+    ApplySettings(*shadowType, light.shadow);
+    ApplySettings(*shadowType, overrides);
+  }
+  return shadowType;
+}
+
 }  // namespace
 
 RenderLight::RenderLight(ClassDesc2& classDesc, const SceneLight& light,
-                         const std::string& sceneName, const ShadowOverrides& overrides)
+                         std::span<const ParameterSetting> overrides)
+    : RenderLight(light, SetUpShadowType(classDesc, light, overrides)) {}
+
+RenderLight::RenderLight(const SceneLight& light, ShadowTypePtr ownedShadowType)
     : name(light.field + " (" + kLightKindNames[static_cast<int>(light.kind)] + " light)"),
-      shadowType(classDesc.CreateShadowType(0)),
+      shadowType(std::move(ownedShadowType)),
       lightToWorld(LightToWorld(light)),
       parallel(light.kind == SceneLight::Kind::directional),
       kind(light.kind),
@@ -48,16 +61,6 @@ RenderLight::RenderLight(ClassDesc2& classDesc, const SceneLight& light,
       cosHotspot(HalfAngleCosine(light.hotspotDegrees)),
       cosFalloff(HalfAngleCosine(light.falloffDegrees)) {
   if (!shadowType) Fail("the module could not create its shadow type");
-  for (const std::string& setting : light.shadow) {
-    if (const auto error = ApplySetting(classDesc, *shadowType, setting))
-      throw SceneError(sceneName + ": " + light.field + ".shadow: " + *error);
-  }
-  std::vector<std::string> settings;
-  if (overrides.mode) settings.push_back("shadow_Mode=" + std::to_string(*overrides.mode));
-  settings.insert(settings.end(), overrides.settings.begin(), overrides.settings.end());
-  for (const std::string& setting : settings) {
-    if (const auto error = ApplySetting(classDesc, *shadowType, setting)) throw UsageError(*error);
-  }
   engine = CountingEngine::Install(*shadowType);
   if (engine == nullptr) Fail("its shadow type has no ray-trace engine");
   generator.reset(CreateAreaGenerator(*shadowType, desc, parallel));

@@ -5,30 +5,26 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "engine/render_objects.h"
 #include "host/class_desc.h"
 #include "render/counting_engine.h"
 #include "render/host_objects.h"
+#include "scene/parameter_settings.h"
 #include "scene/scene.h"
-
-// Shadow parameters given on the command line: --mode, then the --set settings in order.
-struct ShadowOverrides {
-  std::optional<int> mode;
-  std::vector<std::string> settings;
-};
 
 class RenderLight {
  public:
-  // Throws SceneError for a scene setting that the shadow type refuses (naming sceneName and the
-  // field), UsageError for a refused override and std::runtime_error, naming the light, when the
-  // module cannot supply an object.
-  RenderLight(ClassDesc2& classDesc, const SceneLight& light, const std::string& sceneName,
-              const ShadowOverrides& overrides);
+  // The light with a shadow type made from classDesc, the scene's settings applied to it, then
+  // overrides (the command line's). Throws std::runtime_error, naming the light, when the module
+  // cannot supply an object.
+  RenderLight(ClassDesc2& classDesc, const SceneLight& light,
+              std::span<const ParameterSetting> overrides);
+  // The light with ownedShadowType as it is (null fails as the module's failure to make one);
+  // throws as above.
+  RenderLight(const SceneLight& light, ShadowTypePtr ownedShadowType);
   RenderLight(const RenderLight&) = delete;
   RenderLight& operator=(const RenderLight&) = delete;
   ~RenderLight();

@@ -1,19 +1,28 @@
 #include "render/render_scene.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "render/camera.h"
 #include "render/frame.h"
+#include "render/render_lights.h"
 
-RenderResult RenderScene(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
-                         const std::string& sceneName, const ShadowOverrides& overrides,
-                         const RenderOptions& options) {
+namespace {
+
+// The render's light for the scene's light at index i.
+using MakeLight =
+    std::function<std::unique_ptr<RenderLight>(const SceneLight& light, std::size_t i)>;
+
+// The frame with a light made by makeLight for each of the scene's lights.
+RenderResult RenderLights(const EmbreeDevice& device, const Scene& scene,
+                          const MakeLight& makeLight, const RenderOptions& options) {
   Frame frame(scene);
   std::vector<std::unique_ptr<RenderLight>> lights;
-  for (const SceneLight& light : scene.lights)
-    lights.push_back(std::make_unique<RenderLight>(classDesc, light, sceneName, overrides));
+  for (std::size_t i = 0; i < scene.lights.size(); ++i)
+    lights.push_back(makeLight(scene.lights[i], i));
   const Camera camera(scene.camera, options.width, options.height);
 
   const auto start = std::chrono::steady_clock::now();
@@ -28,4 +37,27 @@ RenderResult RenderScene(ClassDesc2& classDesc, const EmbreeDevice& device, cons
     light->CheckShadowsTraced();
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
+}
+
+}  // namespace
+
+RenderResult RenderScene(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
+                         std::span<const ParameterSetting> overrides,
+                         const RenderOptions& options) {
+  return RenderLights(
+      device, scene,
+      [&](const SceneLight& light, std::size_t) {
+        return std::make_unique<RenderLight>(classDesc, light, overrides);
+      },
+      options);
+}
+
+RenderResult RenderScene(const EmbreeDevice& device, const Scene& scene,
+                         std::vector<ShadowTypePtr> shadowTypes, const RenderOptions& options) {
+  return RenderLights(
+      device, scene,
+      [&](const SceneLight& light, std::size_t i) {
+        return std::make_unique<RenderLight>(light, std::move(shadowTypes.at(i)));
+      },
+      options);
 }

@@ -2,12 +2,14 @@
 // render command, the contact sheet and the lab each render.
 #pragma once
 
-#include <string>
+#include <span>
+#include <vector>
 
 #include "host/class_desc.h"
-#include "render/render_lights.h"
+#include "render/host_objects.h"
 #include "render/renderer.h"
 #include "render/view_scene.h"
+#include "scene/parameter_settings.h"
 #include "scene/scene.h"
 
 struct RenderResult {
@@ -16,7 +18,12 @@ struct RenderResult {
   double seconds = 0;
 };
 
-// Throws as RenderLight and RenderFrame do.
+// Each light's shadow type made from classDesc with the light's settings, then overrides (the
+// command line's). Throws as RenderLight and RenderFrame do.
 RenderResult RenderScene(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
-                         const std::string& sceneName, const ShadowOverrides& overrides,
-                         const RenderOptions& options);
+                         std::span<const ParameterSetting> overrides, const RenderOptions& options);
+
+// Each light with the shadow type of shadowTypes at its index, as it is: the lab's clones of its
+// own. Throws as RenderLight and RenderFrame do.
+RenderResult RenderScene(const EmbreeDevice& device, const Scene& scene,
+                         std::vector<ShadowTypePtr> shadowTypes, const RenderOptions& options);

@@ -3,9 +3,11 @@
 // a tinted glass pane.
 #pragma once
 
+#include "host/class_desc.h"
 #include "scene/scene.h"
 
 // The JSON text of the default scene.
 extern const char* const kDefaultSceneJson;
 
-Scene DefaultScene();
+// Its lights' shadow parameters are checked against classDesc, which must outlive it.
+Scene DefaultScene(const ClassDesc2& classDesc);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 
@@ -76,31 +77,29 @@ std::string OutOfRangeMessage(const ParamDef& def, std::string_view value) {
          RangeText(*AllowedRange(def));
 }
 
-// Parses value as def's type, checks its range and stores it at time 0.
-std::optional<std::string> SetParsed(IParamBlock2& block, const ParamDef& def,
-                                     std::string_view value) {
+// value parsed as param's type and checked against its range.
+std::variant<ParameterSetting, std::string> ParseValue(const NamedParam& param,
+                                                       std::string_view value) {
+  const ParamDef& def = *param.def;
   switch (def.type) {
     case TYPE_INT:
     case TYPE_BOOL: {
       const std::optional<int> parsed = ParseInteger(def, value);
       if (!parsed) return MalformedMessage(def, value);
       if (!Within(*parsed, AllowedRange(def))) return OutOfRangeMessage(def, value);
-      block.SetValue(def.id, 0, *parsed);
-      return std::nullopt;
+      return ParameterSetting{param, *parsed};
     }
     case TYPE_FLOAT:
     case TYPE_WORLD: {
       const std::optional<float> parsed = ParseNumber<float>(value);
       if (!parsed) return MalformedMessage(def, value);
       if (!Within(*parsed, AllowedRange(def))) return OutOfRangeMessage(def, value);
-      block.SetValue(def.id, 0, *parsed);
-      return std::nullopt;
+      return ParameterSetting{param, *parsed};
     }
     case TYPE_RGBA: {
       const std::optional<Color> parsed = ParseColor(value);
       if (!parsed) return MalformedMessage(def, value);
-      block.SetValue(def.id, 0, *parsed);
-      return std::nullopt;
+      return ParameterSetting{param, *parsed};
     }
   }
   return std::string(def.internalName) + ": parameters of this type cannot be set";
@@ -194,24 +193,31 @@ std::string KnownNames(const ClassDesc2& classDesc) {
   return names;
 }
 
-std::optional<std::string> ApplySetting(const ClassDesc2& classDesc, Animatable& shadowType,
-                                        std::string_view setting) {
+std::variant<ParameterSetting, std::string> ParseSetting(const ClassDesc2& classDesc,
+                                                         std::string_view setting) {
   const std::size_t equals = setting.find('=');
   if (equals == std::string_view::npos) {
     return "'" + std::string(setting) +
            "' is not NAME=VALUE; known parameters: " + KnownNames(classDesc);
   }
   const std::string_view name = setting.substr(0, equals);
-  const std::string_view value = setting.substr(equals + 1);
   const std::optional<NamedParam> param = FindParameter(classDesc, name);
   if (!param) {
     return "unknown parameter '" + std::string(name) +
            "'; known parameters: " + KnownNames(classDesc);
   }
-  IParamBlock2* block = shadowType.ParamBlockById(param->blockDesc->Block().id);
-  if (block == nullptr) {
-    return std::string(param->def->internalName) + ": the shadow type has no block '" +
-           param->blockDesc->Block().internalName + "'";
+  return ParseValue(*param, setting.substr(equals + 1));
+}
+
+void ApplySettings(Animatable& shadowType, std::span<const ParameterSetting> settings) {
+  for (const ParameterSetting& setting : settings) {
+    const ParamDef& def = *setting.param.def;
+    const BlockDef& blockDef = setting.param.blockDesc->Block();
+    IParamBlock2* block = shadowType.ParamBlockById(blockDef.id);
+    if (block == nullptr) {
+      throw std::runtime_error(std::string(def.internalName) + ": the shadow type has no block '" +
+                               blockDef.internalName + "'");
+    }
+    std::visit([&](const auto& value) { block->SetValue(def.id, 0, value); }, setting.value);
   }
-  return SetParsed(*block, *param->def, value);
 }

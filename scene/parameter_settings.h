@@ -5,10 +5,13 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "host/class_desc.h"
+#include "host/color.h"
 #include "host/param_block.h"
 #include "host/references.h"
 
@@ -44,10 +47,22 @@ std::string DefaultText(const ParamDef& def);    // "0.5", "0.1,0.1,0.1"
 // Every internal name of the class, comma separated, block by block in definition order.
 std::string KnownNames(const ClassDesc2& classDesc);
 
-// Sets one parameter of shadowType from "NAME=VALUE": integers in decimal, the mode by name or
-// number, booleans as 0, 1, true or false, floats and distances in decimal, a colour as "r,g,b",
-// each within AllowedRange. On failure nothing
-// is set and the answer is a one-line message that names the parameter and its range, or that
+// A parameter and a value checked against its descriptor: an int for an integer, a boolean or
+// the mode, a float for a float or a distance, a Color for a colour. It points into the class's
+// descriptors, which must outlive it.
+struct ParameterSetting {
+  NamedParam param;
+  std::variant<int, float, Color> value;
+};
+
+// The setting that "NAME=VALUE" gives: integers in decimal, the mode by name or number, booleans
+// as 0, 1, true or false, floats and distances in decimal, a colour as "r,g,b", each within
+// AllowedRange. The one parser of settings, for --set, a scene's shadow parameters and the lab.
+// A refused one answers a one-line message that names the parameter and its range, or that
 // lists the known names.
-std::optional<std::string> ApplySetting(const ClassDesc2& classDesc, Animatable& shadowType,
-                                        std::string_view setting);
+std::variant<ParameterSetting, std::string> ParseSetting(const ClassDesc2& classDesc,
+                                                         std::string_view setting);
+
+// Stores each setting in shadowType at time 0, in order. Throws std::runtime_error when the
+// shadow type lacks a block that its class lists.
+void ApplySettings(Animatable& shadowType, std::span<const ParameterSetting> settings);

@@ -12,6 +12,7 @@
 #include "host/color.h"
 #include "host/matrix3.h"
 #include "host/point3.h"
+#include "scene/parameter_settings.h"
 
 struct SceneCamera {
   enum class Projection { perspective, orthographic };
@@ -35,10 +36,10 @@ struct SceneLight {
   Point3 up{0, 1, 0};
   Color color{1, 1, 1};
   float intensity = 1;
-  float hotspotDegrees = 43;        // spot: full angle of the fully lit cone
-  float falloffDegrees = 45;        // spot: full angle beyond which it gives no light
-  std::vector<std::string> shadow;  // parameters of its shadow type, as NAME=VALUE
-  std::string field;                // "lights[0]", for messages
+  float hotspotDegrees = 43;             // spot: full angle of the fully lit cone
+  float falloffDegrees = 45;             // spot: full angle beyond which it gives no light
+  std::vector<ParameterSetting> shadow;  // parameters of its shadow type, in the scene's order
+  std::string field;                     // "lights[0]", for messages
 };
 
 // Names of SceneLight::Kind, in its order, as scenes give them.

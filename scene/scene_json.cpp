@@ -8,6 +8,7 @@
 #include <numbers>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "host/point3.h"
 #include "scene/float_text.h"
@@ -27,11 +28,13 @@ constexpr int kMostSphereSegments = 1024;
 
 constexpr std::size_t kLargestSceneFile = std::size_t{64} << 20;
 
-// Where values come from, for messages, where the files they name lie, and the files read.
+// Where values come from, for messages, where the files they name lie, the files read, and the
+// class whose shadow parameters the lights set.
 struct Source {
   std::string shownName;
   std::filesystem::path folder;
   std::vector<std::filesystem::path>& files;
+  const ClassDesc2& classDesc;
 
   [[noreturn]] void Fail(const std::string& field, const std::string& message) const {
     throw SceneError(shownName + ": " + (field.empty() ? "" : field + ": ") + message);
@@ -168,7 +171,7 @@ SceneCamera ReadCamera(const Field& field) {
 
 // A shadow parameter's value as the text that --set takes: integers, decimals, true or false as
 // 1 or 0, a colour as r,g,b, and a string (a mode's name) as it is. Whether it suits the
-// parameter is the shadow type's to say.
+// parameter is for ParseSetting to say, as it says for --set.
 std::string SettingValue(const Field& field) {
   const json& value = field.value;
   if (value.is_boolean()) return value.get<bool>() ? "1" : "0";
@@ -184,14 +187,16 @@ std::string SettingValue(const Field& field) {
   field.Fail("must be a number, true or false, a mode's name, or an array of three numbers");
 }
 
-std::vector<std::string> ReadShadow(const Field& field) {
+std::vector<ParameterSetting> ReadShadow(const Field& field) {
   if (!field.value.is_object()) field.Fail("must be an object");
-  std::vector<std::string> settings;
+  std::vector<ParameterSetting> settings;
   // Each value is taken as it is listed: looking it up by its name as a C string would lose
   // what follows a NUL byte of the name.
   for (const auto& item : field.value.items()) {
     const Field value{item.value(), field.Child(item.key()), field.source};
-    settings.push_back(item.key() + "=" + SettingValue(value));
+    auto parsed = ParseSetting(field.source.classDesc, item.key() + "=" + SettingValue(value));
+    if (const std::string* error = std::get_if<std::string>(&parsed)) field.Fail(*error);
+    settings.push_back(std::get<ParameterSetting>(parsed));
   }
   return settings;
 }
@@ -376,15 +381,15 @@ std::string ParseMessage(const json::parse_error& error) {
 
 }  // namespace
 
-Scene LoadScene(const std::string& path, std::string* text) {
+Scene LoadScene(const ClassDesc2& classDesc, const std::string& path, std::string* text) {
   std::string read = ReadInputFile(path, path, kLargestSceneFile);
-  Scene scene = ParseScene(read, path, std::filesystem::path(path).parent_path());
+  Scene scene = ParseScene(classDesc, read, path, std::filesystem::path(path).parent_path());
   scene.inputFiles.insert(scene.inputFiles.begin(), path);
   if (text != nullptr) *text = std::move(read);
   return scene;
 }
 
-Scene ParseScene(const std::string& text, const std::string& shownName,
+Scene ParseScene(const ClassDesc2& classDesc, const std::string& text, const std::string& shownName,
                  const std::filesystem::path& folder) {
   json document;
   DocumentReader reader(document);
@@ -397,7 +402,7 @@ Scene ParseScene(const std::string& text, const std::string& shownName,
                      reader.errorToken + " is beyond the range of numbers");
   }
   Scene scene;
-  const Source source{shownName, folder, scene.inputFiles};
+  const Source source{shownName, folder, scene.inputFiles, classDesc};
   const Field root{document, "", source};
   root.ExpectObject({"camera", "ambient", "background", "lights", "objects"});
 

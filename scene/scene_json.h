@@ -5,14 +5,16 @@
 #include <filesystem>
 #include <string>
 
+#include "host/class_desc.h"
 #include "scene/scene.h"
 
-// The scene in the file at path; the files it names are relative to the file's folder. Throws
-// SceneError, naming the file and the field or line, for a missing or malformed file, an unknown
-// field or a bad value, and likewise for the OBJ files it names.
-// With text, the file's text as it was read is kept there too.
-Scene LoadScene(const std::string& path, std::string* text = nullptr);
+// The scene in the file at path; the files it names are relative to the file's folder, and its
+// lights' shadow parameters are checked against classDesc, which must outlive the scene.
+// Throws SceneError, naming the file and the field or line, for a missing or malformed file, an
+// unknown field or a bad value, and likewise for the OBJ files it names. With text, the file's
+// text as it was read is kept there too.
+Scene LoadScene(const ClassDesc2& classDesc, const std::string& path, std::string* text = nullptr);
 
 // The scene in text, which messages call shownName; the files it names are relative to folder.
-Scene ParseScene(const std::string& text, const std::string& shownName,
+Scene ParseScene(const ClassDesc2& classDesc, const std::string& text, const std::string& shownName,
                  const std::filesystem::path& folder);

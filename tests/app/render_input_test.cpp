@@ -186,6 +186,11 @@ const BadInput kBadInputs[] = {
      .scene = Text(GoodScene().dump()),
      .options = "--set pass2=99",
      .message = {"pass2: 99 is outside the range 1..15"}},
+    // Settings are checked before the scene is read, whether or not it has lights to take them.
+    {.name = "SettingOutOfRangeWithoutLights",
+     .scene = [] { return Spoiled([](json& s) { s["lights"] = json::array(); }); },
+     .options = "--set pass2=99",
+     .message = {"pass2: 99 is outside the range 1..15"}},
     {.name = "UnknownMode",
      .scene = Text(GoodScene().dump()),
      .options = "--mode lamp",

@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "lab/lab_requests.h"
 #include "lab/lab_session.h"
-#include "render/host_objects.h"
 #include "render/plugin_module.h"
 #include "scene/default_scene.h"
 #include "scene/parameter_settings.h"
@@ -23,8 +23,9 @@ namespace {
 struct Lab {
   PluginModule module{DefaultModulePath()};
   ClassDesc2& classDesc = *module.AreaShadowClassDesc();
-  LabSession session{module, classDesc, DefaultScene(), kDefaultSceneJson, "the default scene"};
-  LabHandler handler{classDesc, session, {.width = 8, .height = 4, .threads = 1}};
+  LabSession session{module, classDesc, DefaultScene(classDesc), kDefaultSceneJson,
+                     "the default scene"};
+  LabHandler handler{session, {.width = 8, .height = 4, .threads = 1}};
 };
 
 Lab& TheLab() {
@@ -56,13 +57,13 @@ void CheckControls(Lab& lab) {
   const LabResponse answer = lab.handler.Handle({"GET", "/controls", {}});
   if (answer.status != 200) Finding("the controls are not answered");
   const nlohmann::json controls = nlohmann::json::parse(answer.body);
-  ShadowTypePtr probe(lab.classDesc.CreateShadowType(0));
   for (const auto& light : controls["lights"]) {
     for (const auto& rollout : light["rollouts"]) {
       for (const auto& param : rollout["params"]) {
         const std::string setting =
             param["name"].get<std::string>() + "=" + param["value"].get<std::string>();
-        if (ApplySetting(lab.classDesc, *probe, setting)) Finding("a control shows a bad value");
+        if (!std::holds_alternative<ParameterSetting>(ParseSetting(lab.classDesc, setting)))
+          Finding("a control shows a bad value");
       }
     }
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <variant>
 
 #include "render/host_objects.h"
 #include "render/plugin_module.h"
@@ -60,12 +61,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   LoadedModule& loaded = Module();
-  const std::string_view setting(reinterpret_cast<const char*>(data), size);
-  if (ApplySetting(loaded.classDesc, *loaded.shadowType, setting)) return 0;
-  const std::string_view name = setting.substr(0, setting.find('='));
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const auto parsed = ParseSetting(loaded.classDesc, text);
+  const auto* setting = std::get_if<ParameterSetting>(&parsed);
+  if (setting == nullptr) return 0;
+  const std::string_view name = text.substr(0, text.find('='));
   const std::optional<NamedParam> param = FindParameter(loaded.classDesc, name);
-  if (!param || name != param->def->internalName)
+  if (!param || name != param->def->internalName || param->def != setting->param.def)
     Finding("a setting was taken whose name is no parameter's");
+  ApplySettings(*loaded.shadowType, {setting, 1});
   CheckStoredValue(*loaded.shadowType->ParamBlockById(param->blockDesc->Block().id), *param->def);
   return 0;
 }

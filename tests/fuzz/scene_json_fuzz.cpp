@@ -1,11 +1,12 @@
-// The JSON scene parser on any text: a scene fit to render or a SceneError, never a crash, a
-// hang or another exception. The OBJ files that a scene names are never read (see
-// obj_mesh_stand_in.cpp).
+// The JSON scene parser on any text, with the module's own class for the lights' shadow
+// parameters: a scene fit to render or a SceneError, never a crash, a hang or another exception.
+// The OBJ files that a scene names are never read (see obj_mesh_stand_in.cpp).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "render/plugin_module.h"
 #include "scene/scene_error.h"
 #include "scene/scene_json.h"
 #include "tests/fuzz/finding_checks.h"
@@ -42,12 +43,23 @@ void CheckScene(const Scene& scene) {
   }
 }
 
+// The module beside the target, loaded once.
+const ClassDesc2& ClassOfModule() {
+  static const PluginModule module(DefaultModulePath());
+  return *module.AreaShadowClassDesc();
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ClassOfModule();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   try {
-    CheckScene(ParseScene(text, "scene.json", "scenes"));
+    CheckScene(ParseScene(ClassOfModule(), text, "scene.json", "scenes"));
   } catch (const SceneError&) {
   }
   return 0;

@@ -1,13 +1,16 @@
 // The shadow lab's request handler on the default scene: a change made while a render runs
-// overtakes it, and the next render is of the change.
+// overtakes it, the next render is of the change, and each picture is the PNG that the render
+// command makes of the same settings.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "image/image_files.h"
 #include "lab/lab_requests.h"
@@ -16,6 +19,7 @@
 #include "render/render_scene.h"
 #include "render/view_scene.h"
 #include "scene/default_scene.h"
+#include "tests/fixtures/parsed_settings.h"
 
 namespace {
 
@@ -28,10 +32,39 @@ class LabRequestsTest : public testing::Test {
 
   PluginModule module{AREASHADOWS_MODULE};
   ClassDesc2& classDesc = *module.AreaShadowClassDesc();
-  LabSession session{module, classDesc, DefaultScene(), kDefaultSceneJson, "the default scene"};
+  LabSession session{module, classDesc, DefaultScene(classDesc), kDefaultSceneJson,
+                     "the default scene"};
   // Large enough on one thread that the change comes while the render runs.
-  LabHandler handler{classDesc, session, {.width = 1280, .height = 720, .threads = 1}};
+  LabHandler handler{session, {.width = 1280, .height = 720, .threads = 1}};
 };
+
+// Small enough to render at once, on threads enough that several workers finish tiles and
+// strips, with a last strip of fewer rows than the others.
+constexpr LabRenderSize kSmall{.width = 200, .height = 100, .threads = 4};
+
+// The PNG, written whole, of the default scene rendered with overrides as the render command
+// renders it.
+std::string WholePng(ClassDesc2& classDesc, const std::vector<ParameterSetting>& overrides,
+                     int width, int height) {
+  const EmbreeDevice device;
+  RenderOptions options;
+  options.width = width;
+  options.height = height;
+  options.threads = kSmall.threads;
+  const RenderResult whole =
+      RenderScene(classDesc, device, DefaultScene(classDesc), overrides, options);
+  const SrgbImage picture = ToSrgb(width, height, whole.image.colour);
+  char* data = nullptr;
+  std::size_t length = 0;
+  std::FILE* memory = open_memstream(&data, &length);
+  if (memory == nullptr) throw std::runtime_error("cannot make the PNG in memory");
+  const std::string error = PngFile("", picture).write(memory);
+  std::fclose(memory);
+  const std::string png(data, length);
+  std::free(data);
+  if (!error.empty()) throw std::runtime_error(error);
+  return png;
+}
 
 TEST_F(LabRequestsTest, AChangeOvertakesTheRenderInFlightAndTheNextRenderIsOfIt) {
   std::future<LabResponse> inFlight =
@@ -48,33 +81,44 @@ TEST_F(LabRequestsTest, AChangeOvertakesTheRenderInFlightAndTheNextRenderIsOfIt)
   EXPECT_EQ(preview.contentType, "image/png");
 }
 
-// Small enough to render at once, on threads enough that several workers finish tiles and
-// strips, with a last strip of fewer rows than the others.
 TEST_F(LabRequestsTest, EachPictureIsThePngOfTheSameRenderWrittenWhole) {
-  constexpr LabRenderSize kSize{.width = 200, .height = 100, .threads = 4};
-  LabHandler small{classDesc, session, kSize};
-  const EmbreeDevice device;
+  LabHandler small{session, kSmall};
   for (const char* size : {"full", "preview"}) {
     const LabResponse response =
         small.Handle({"GET", "/render", {{"version", "0"}, {"size", size}}});
     ASSERT_EQ(response.status, 200) << response.body;
-    RenderOptions options;
-    options.width = size == std::string("full") ? kSize.width : kSize.width / 2;
-    options.height = size == std::string("full") ? kSize.height : kSize.height / 2;
-    options.threads = kSize.threads;
-    const RenderResult whole =
-        RenderScene(classDesc, device, DefaultScene(), "the default scene", {}, options);
-    const SrgbImage picture = ToSrgb(options.width, options.height, whole.image.colour);
-    char* data = nullptr;
-    std::size_t length = 0;
-    std::FILE* memory = open_memstream(&data, &length);
-    ASSERT_NE(memory, nullptr);
-    EXPECT_EQ(PngFile("", picture).write(memory), "");
-    std::fclose(memory);
-    const std::string expected(data, length);
-    std::free(data);
-    EXPECT_EQ(response.body, expected) << size;
+    const bool full = size == std::string("full");
+    EXPECT_EQ(response.body, WholePng(classDesc, {}, full ? kSmall.width : kSmall.width / 2,
+                                      full ? kSmall.height : kSmall.height / 2))
+        << size;
   }
+}
+
+// The lab renders from its own shadow types and the render command from --set's settings: after
+// the same changes their pictures are the same bytes. The changes are of every kind of value: a
+// mode by name, floats whose text is longer than their shortest, a colour, a boolean whose
+// setting the shadow type keeps a copy of.
+TEST_F(LabRequestsTest, APictureAfterChangesIsThatOfRenderWithTheSameSetSettings) {
+  const std::vector<std::string> changes = {
+      "shadow_Mode=box",      "shadow_height=4.50",      "blur=0.1000", "jitter_amt=0.7", "pass2=7",
+      "twoSidedShadows=true", "aa_threshold=0.3,0.2,0.1"};
+  LabHandler small{session, kSmall};
+  for (const std::string& change : changes) {
+    const std::size_t equals = change.find('=');
+    const LabResponse answer = small.Handle({"POST",
+                                             "/set",
+                                             {{"light", "0"},
+                                              {"name", change.substr(0, equals)},
+                                              {"value", change.substr(equals + 1)}}});
+    ASSERT_EQ(answer.status, 200) << change << ": " << answer.body;
+  }
+  const LabResponse response = small.Handle(
+      {"GET", "/render", {{"version", std::to_string(changes.size())}, {"size", "full"}}});
+  ASSERT_EQ(response.status, 200) << response.body;
+  EXPECT_EQ(response.body,
+            WholePng(classDesc, ParsedSettings(classDesc, changes), kSmall.width, kSmall.height));
+  EXPECT_NE(response.body, WholePng(classDesc, {}, kSmall.width, kSmall.height))
+      << "the changes show";
 }
 
 TEST_F(LabRequestsTest, AfterStopNoRenderRuns) {

@@ -4,27 +4,30 @@
 // names the light; nothing leaks.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "render/frame.h"
 #include "render/plugin_module.h"
 #include "render/render_lights.h"
 #include "scene/parameter_settings.h"
 #include "tests/fixtures/failing_heaps.h"
+#include "tests/fixtures/parsed_settings.h"
 #include "tests/fixtures/scripted_shade_context.h"
 
 namespace {
 
 // A spot light 10 above the floor point (0, 0, 0), and a square whose edge runs under the light
 // halfway up, so that the light's shape is partly hidden from that point.
-Scene EdgeScene() {
+Scene EdgeScene(const ClassDesc2& desc) {
   Scene scene;
   SceneLight light;
   light.kind = SceneLight::Kind::spot;
   light.position = Point3(0, 0, 10);
   light.field = "lights[0]";
-  light.shadow = {"shadow_width=2", "shadow_length=2", "shadow_height=2"};
+  light.shadow = ParsedSettings(desc, {"shadow_width=2", "shadow_length=2", "shadow_height=2"});
   scene.lights.push_back(light);
   SceneObject square;
   square.field = "objects[0]";
@@ -41,12 +44,13 @@ struct Outcome {
 };
 
 // One frame of the light as the render command drives it: made, updated, asked once, checked.
-Outcome LightFrame(ClassDesc2& desc, const Scene& scene, const ShadowOverrides& overrides) {
+Outcome LightFrame(ClassDesc2& desc, const Scene& scene,
+                   std::span<const ParameterSetting> overrides) {
   Outcome outcome;
   try {
     Frame frame(scene);
     frame.SetView(Matrix3());
-    RenderLight light(desc, scene.lights[0], "the scene", overrides);
+    RenderLight light(desc, scene.lights[0], overrides);
     light.Update(frame, Matrix3());
     ScriptedShadeContext sc;
     sc.renderGlobals = &frame;
@@ -62,10 +66,12 @@ Outcome LightFrame(ClassDesc2& desc, const Scene& scene, const ShadowOverrides& 
 TEST(RenderLightTest, EveryFailedAllocationOfAFrameNamesTheLight) {
   PluginModule module(AREASHADOWS_MODULE);
   ClassDesc2& desc = *module.AreaShadowClassDesc();
-  const Scene scene = EdgeScene();
+  const Scene scene = EdgeScene(desc);
   for (int mode = 0; mode < static_cast<int>(kModeNames.size()); ++mode) {
     for (const char* transparent : {"false", "true"}) {
-      const ShadowOverrides overrides{mode, {std::string("shadow_Transparent=") + transparent}};
+      const std::vector<ParameterSetting> overrides =
+          ParsedSettings(desc, {"shadow_Mode=" + std::to_string(mode),
+                                std::string("shadow_Transparent=") + transparent});
       Outcome expected;
       const auto allocations =
           AllocationsDuring([&] { expected = LightFrame(desc, scene, overrides); });
