@@ -18,6 +18,7 @@
 #include "app/report_failure.h"
 #include "app/serve_command.h"
 #include "app/version_text.h"
+#include "lab/lab_server.h"
 #include "render/failure.h"
 #include "render/plugin_module.h"
 #include "render/render_limits.h"
@@ -104,7 +105,7 @@ CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
 }
 
 // The serve sub-command's options, parsed into options.
-CLI::App* AddServeCommand(CLI::App& app, ServeCommandOptions& options) {
+CLI::App* AddServeCommand(CLI::App& app, LabServerOptions& options) {
   CLI::App* command = app.add_subcommand(
       "serve", "Serve the shadow lab: tune each light's shadow in the browser and watch it render");
   command->add_option("scene", options.scene, "Scene file (JSON); default: the default scene");
@@ -173,7 +174,7 @@ int main(int argc, char** argv) {
 
   RenderCommandOptions render;
   CLI::App* renderCommand = AddRenderCommand(app, render, parameters);
-  ServeCommandOptions serve;
+  LabServerOptions serve;
   CLI::App* serveCommand = AddServeCommand(app, serve);
 
   try {

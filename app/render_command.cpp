@@ -270,8 +270,7 @@ int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& command)
     RenderOptions options;
     options.width = command.width;
     options.height = command.height;
-    options.threads = command.threads.value_or(
-        std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostThreads));
+    options.threads = command.threads.value_or(DefaultThreadCount());
     options.seed = command.seed;
     options.samplesPerPixel = command.spp;
     options.directQuery = command.query == "direct";

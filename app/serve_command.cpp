@@ -2,12 +2,9 @@
 
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <string>
-#include <thread>
 
 #include "app/report_failure.h"
-#include "lab/lab_server.h"
 #include "render/failure.h"
 #include "render/plugin_module.h"
 #include "render/render_limits.h"
@@ -16,15 +13,12 @@ namespace {
 
 constexpr int kMostPort = 65535;
 
-LabServerOptions CheckedOptions(const ServeCommandOptions& options) {
+void CheckOptions(const LabServerOptions& options) {
   if (options.scene && options.scene->empty()) throw UsageError("the scene file name is empty");
   CheckRange("--port", options.port, 0, kMostPort);
   CheckRange("--width", options.width, 1, kLargestSide);
   CheckRange("--height", options.height, 1, kLargestSide);
   if (options.threads) CheckRange("--threads", *options.threads, 1, kMostThreads);
-  const int threads = options.threads.value_or(
-      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostThreads));
-  return {options.scene, options.host, options.port, options.width, options.height, threads};
 }
 
 // The lab's module beside the program, opened only when the program serves.
@@ -42,12 +36,12 @@ LabEntry OpenLab() {
 }  // namespace
 
 int RunServeCommand(const PluginModule& module, ClassDesc2& classDesc,
-                    const ServeCommandOptions& options) {
+                    const LabServerOptions& options) {
   try {
-    const LabServerOptions checked = CheckedOptions(options);
+    CheckOptions(options);
     const LabEntry serve = OpenLab();
     Failure outcome;
-    serve(module, classDesc, checked, outcome);
+    serve(module, classDesc, options, outcome);
     if (outcome.status != kExitOk) PrintFailure(outcome.message);
     return outcome.status;
   } catch (...) {

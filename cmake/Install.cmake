@@ -12,6 +12,9 @@ set(AREASHADOWS_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/AreaShadows)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/host ${PROJECT_SOURCE_DIR}/win32 ${PROJECT_SOURCE_DIR}/engine
         DESTINATION ${AREASHADOWS_INSTALL_INCLUDEDIR}
         FILES_MATCHING PATTERN "*.h")
+# The module's sample-set record, for hosts that read a generator's samples.
+install(FILES ${PROJECT_SOURCE_DIR}/plugin/sample_set.h
+        DESTINATION ${AREASHADOWS_INSTALL_INCLUDEDIR}/plugin)
 foreach(target host win32_standin engine vantor)
   target_include_directories(${target} INTERFACE
     $<INSTALL_INTERFACE:${AREASHADOWS_INSTALL_INCLUDEDIR}>)

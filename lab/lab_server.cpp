@@ -12,6 +12,7 @@
 
 #include "lab/lab_requests.h"
 #include "lab/lab_session.h"
+#include "render/render_limits.h"
 #include "scene/default_scene.h"
 #include "scene/scene_json.h"
 
@@ -60,7 +61,8 @@ class StopOnSignal {
 };
 
 Failure Serve(const LabServerOptions& options, LabSession& session) {
-  LabHandler handler(session, {options.width, options.height, options.threads});
+  LabHandler handler(
+      session, {options.width, options.height, options.threads.value_or(DefaultThreadCount())});
   httplib::Server server;
   // The library's default also sets SO_REUSEPORT, with which a second server would share the
   // port and take some of this one's requests; a port in use must fail to bind instead.

@@ -11,14 +11,14 @@
 #include "render/failure.h"
 #include "render/plugin_module.h"
 
-// Checked by the serve command before the lab is opened.
+// The serve command's options, which it checks before the lab is opened.
 struct LabServerOptions {
   std::optional<std::string> scene;  // none: the default scene
   std::string host = "127.0.0.1";
   int port = 8080;  // 0: any free port
   int width = 1280;
   int height = 720;
-  int threads = 1;
+  std::optional<int> threads;  // none: one per core
 };
 
 // Loads the scene, prints the address it serves on stdout and answers requests until SIGINT or
