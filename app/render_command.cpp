@@ -35,7 +35,6 @@
 
 namespace {
 
-constexpr int kMostSamplesPerPixel = 1024;
 constexpr int kLargestExposure = 64;
 // An output file needs a name and an existing folder; where it exists, it must be a regular file.
 void CheckOutput(const char* option, const std::optional<std::string>& path) {

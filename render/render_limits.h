@@ -1,5 +1,5 @@
-// The largest image and the most threads that a render takes, and the threads it takes unless
-// told.
+// The largest image, the most threads and camera rays per pixel that a render takes, and the
+// threads it takes unless told.
 #pragma once
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 
 inline constexpr int kLargestSide = 16384;
 inline constexpr int kMostThreads = 1024;
+inline constexpr int kMostSamplesPerPixel = 1024;
 
 // One render thread per core.
 inline int DefaultThreadCount() {
