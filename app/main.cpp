@@ -3,6 +3,8 @@
 //   areashadows patterns [--mode MODE] [--set NAME=VALUE]... [--svg FILE.svg]
 //                                                the sample set of a generator, as JSON
 //   areashadows render [SCENE.json] [options]    a scene, or the default scene, as a picture
+//   areashadows farm [SCENE.json] --frames SPEC --tiles CxR --out PATTERN.exr [options]
+//                                                frames as tiles on a Slurm cluster, merged
 //   areashadows serve [SCENE.json] [options]     the shadow lab in the browser
 //   areashadows --version                        the program's, module's and Embree's versions
 #include <CLI/CLI.hpp>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/farm_command.h"
 #include "app/parameter_table.h"
 #include "app/patterns_command.h"
 #include "app/render_command.h"
@@ -104,6 +107,64 @@ CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
   return command;
 }
 
+// The farm sub-command's options, parsed into options: the render's that a tile needs, then
+// Slurm's.
+CLI::App* AddFarmCommand(CLI::App& app, FarmCommandOptions& options, const std::string& footer) {
+  CLI::App* command = app.add_subcommand(
+      "farm", "Render frames on a Slurm cluster, each cut into tiles, and merge the tiles");
+  command->add_option("scene", options.scene, "Scene file (JSON); default: the default scene");
+  command
+      ->add_option("--frames", options.frames,
+                   "Frames: 12, 1-240, 1-240x4 (every 4th) or a comma list of those")
+      ->type_name("SPEC")
+      ->required();
+  command
+      ->add_option("--tiles", options.tiles, "Tiles of each frame, columns x rows, one task each")
+      ->type_name("CxR")
+      ->capture_default_str();
+  command
+      ->add_option("--out", options.out,
+                   "The frames' file, .exr, with a run of # for the zero-padded frame number "
+                   "(shot.####.exr)")
+      ->type_name("PATTERN")
+      ->required();
+  const std::string sides = ", 1 to " + std::to_string(kLargestSide);
+  command->add_option("--width", options.width, "Image width, pixels" + sides)
+      ->capture_default_str();
+  command->add_option("--height", options.height, "Image height, pixels" + sides)
+      ->capture_default_str();
+  command->add_option("--seed", options.seed, "Seed of the shadows' jitter")->capture_default_str();
+  command->add_option("--spp", options.spp, "Camera rays per pixel")->capture_default_str();
+  command->add_option("--mode", options.mode, "Shadow mode of every light, by name or number");
+  command->add_option("--query", options.query, "How shaded points ask: sampler or direct")
+      ->capture_default_str();
+  command->add_option("--set", options.settings, "Set a shadow parameter of every light")
+      ->type_name("NAME=VALUE");
+  command->add_option("--partition", options.partition, "Slurm partition of both jobs");
+  command->add_option("--time", options.time,
+                      "Time limit of each task and of the merge (sbatch's)");
+  command->add_option("--cpus-per-task", options.cpusPerTask,
+                      "Cores of each task, and its render threads; default: a whole node");
+  command
+      ->add_option("--sbatch-arg", options.sbatchArgs,
+                   "Another option of sbatch for both jobs, as one word: "
+                   "--sbatch-arg=--account=NAME")
+      ->type_name("ARG");
+  CLI::Option* wait =
+      command->add_flag("--wait", options.wait, "Follow the jobs until they end, with progress");
+  command
+      ->add_option("--wait-timeout", options.waitTimeout,
+                   "Stop following after this long; the jobs go on")
+      ->type_name("SECONDS")
+      ->needs(wait);
+  command
+      ->add_flag("--dry-run", options.dryRun,
+                 "Print the sbatch commands and both scripts; write and submit nothing")
+      ->excludes(wait);
+  command->footer(kFarmRules + footer);
+  return command;
+}
+
 // The serve sub-command's options, parsed into options.
 CLI::App* AddServeCommand(CLI::App& app, LabServerOptions& options) {
   CLI::App* command = app.add_subcommand(
@@ -174,6 +235,8 @@ int main(int argc, char** argv) {
 
   RenderCommandOptions render;
   CLI::App* renderCommand = AddRenderCommand(app, render, parameters);
+  FarmCommandOptions farm;
+  CLI::App* farmCommand = AddFarmCommand(app, farm, parameters);
   LabServerOptions serve;
   CLI::App* serveCommand = AddServeCommand(app, serve);
 
@@ -187,6 +250,7 @@ int main(int argc, char** argv) {
     return RunPatternsCommand(*module, *classDesc, settings, patternsSvg);
   }
   if (*renderCommand) return RunRenderCommand(*classDesc, render);
+  if (*farmCommand) return RunFarmCommand(*classDesc, farm);
   if (*serveCommand) return RunServeCommand(*module, *classDesc, serve);
   return 0;
 }
