@@ -45,7 +45,7 @@ new one, in an existing folder, and none may name an input of the scene or anoth
 output through a symbolic link replaces the link's target. Each output is always its old file or
 the whole new one, and a run that fails or is interrupted (SIGINT, SIGTERM) leaves every one old;
 a run killed outright (SIGKILL) while it renames them into place may leave some new, the others
-old, and hidden .areashadows-PID-... files, which the next run into that folder removes.
+old, and hidden .areashadows-... files, which the next run into that folder removes.
 )";
 
 // The image's size and the render threads.

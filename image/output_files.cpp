@@ -7,6 +7,8 @@
 #include <atomic>
 #include <charconv>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <set>
@@ -20,8 +22,8 @@ namespace {
 // As many links as the kernel follows in one path.
 constexpr int kMostLinks = 40;
 constexpr int kCleanedSignals[] = {SIGINT, SIGTERM};
-// A run's names for its files besides their own: the prefix, the process id, '-' and as many
-// hexadecimal digits.
+// A run's names for its files besides their own: the prefix, the tag of the machine and process
+// namespace it runs in, '-', the process id, '-' and as many hexadecimal digits.
 constexpr std::string_view kNamePrefix = ".areashadows-";
 constexpr std::size_t kNameDigits = 16;
 
@@ -39,6 +41,7 @@ enum CommitState : int {
   kRemovable = 0,    // remove the names and end the program
   kCommitting = -1,  // outputs are being renamed into place: note the signal for the commit
   kEnding = -2,      // a signal is already removing the names and ending the program
+  kClosed = -3,      // the run is over and its names are going: end the program at once
   // Above 0: the signal that came while the outputs were being renamed; the commit puts back the
   // files it replaced and then ends the program with it.
 };
@@ -59,11 +62,13 @@ extern "C" void RemoveNamesAndEnd(int signal) {
   int state = commitState.load();
   for (;;) {
     if (state > 0) return;
-    const int next = state == kCommitting ? signal : kEnding;
+    const int next = state == kCommitting ? signal : state == kClosed ? kClosed : kEnding;
     if (state == kEnding || commitState.compare_exchange_weak(state, next)) break;
   }
   if (state == kCommitting) return;
-  if (const RunNames* names = runNames.load()) RemoveNames(*names);
+  if (state == kRemovable) {
+    if (const RunNames* names = runNames.load()) RemoveNames(*names);
+  }
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
@@ -82,10 +87,18 @@ class SignalCleanup {
       if (previous[i].sa_handler != SIG_IGN) sigaction(kCleanedSignals[i], &action, nullptr);
     }
   }
+  // A handler that began before this may still be removing the names, on another thread: once it
+  // has them, the program ends with its signal, so the names are not given back meanwhile.
   ~SignalCleanup() {
+    int state = kRemovable;
+    while (!commitState.compare_exchange_weak(state, kClosed)) {
+      if (state == kEnding) pause();
+      state = kRemovable;
+    }
     for (std::size_t i = 0; i < std::size(kCleanedSignals); ++i)
       sigaction(kCleanedSignals[i], &previous[i], nullptr);
     runNames.store(nullptr);
+    commitState.store(kRemovable);
   }
   SignalCleanup(const SignalCleanup&) = delete;
   SignalCleanup& operator=(const SignalCleanup&) = delete;
@@ -109,14 +122,18 @@ std::string RunName(const std::filesystem::path& folder) {
   static std::mt19937_64 random{std::random_device{}()};
   char digits[kNameDigits + 1];
   std::snprintf(digits, sizeof(digits), "%016llx", static_cast<unsigned long long>(random()));
-  return (folder / (std::string(kNamePrefix) + std::to_string(getpid()) + "-" + digits)).string();
+  return (folder / (RunNamePrefix(getpid()) + digits)).string();
 }
 
 // Whether name is a run's name for a file (as RunName gives it) of a process that no longer
-// exists. A process that exists may be another run writing, and keeps its names.
+// exists. A process that exists may be another run writing, and keeps its names; so do the names
+// of other machines' and other containers' runs, which may share the folder and whose processes
+// cannot be seen from here.
 bool LeftByEndedRun(std::string_view name) {
-  if (!name.starts_with(kNamePrefix)) return false;
-  const char* first = name.data() + kNamePrefix.size();
+  const std::string ours = RunNamePrefix(0);
+  const std::string_view tag(ours.data(), ours.size() - 2);  // without the process id "0-"
+  if (!name.starts_with(tag)) return false;
+  const char* first = name.data() + tag.size();
   const char* last = name.data() + name.size();
   pid_t pid = 0;
   const auto [end, error] = std::from_chars(first, last, pid);
@@ -302,6 +319,25 @@ class Staging {
 };
 
 }  // namespace
+
+std::string RunNamePrefix(pid_t pid) {
+  // The machine's name and the process namespace's inode, hashed (FNV-1a) to eight digits.
+  static const std::string tag = [] {
+    char host[256] = "";
+    gethostname(host, sizeof(host) - 1);
+    struct stat space {};
+    stat("/proc/self/ns/pid", &space);
+    const std::string identity =
+        std::string(host) + ":" + std::to_string(static_cast<unsigned long long>(space.st_ino));
+    std::uint32_t hash = 2166136261u;
+    for (const char c : identity)
+      hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    char digits[9];
+    std::snprintf(digits, sizeof(digits), "%08x", static_cast<unsigned>(hash));
+    return std::string(kNamePrefix) + digits + "-";
+  }();
+  return tag + std::to_string(pid) + "-";
+}
 
 OutputFile TextFile(const std::string& path, const std::string& text) {
   return {path, [&text](std::FILE* file) -> std::string {

@@ -1,8 +1,10 @@
 // A run's output files, committed together: each of them is always either its old file or the
 // complete new one, and the set changes whole or not at all for every failure the program sees.
-// Nothing half-written is ever visible under any name, not even when the program is killed while
-// it writes.
+// Nothing half-written is ever visible under an output's own name, not even when the program is
+// killed while it writes.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -24,6 +26,11 @@ OutputFile TextFile(const std::string& path, const std::string& text);
 // Where a file written at path lands: the path with its symbolic links followed, so that an
 // output written through a link replaces the link's target and keeps the link.
 std::filesystem::path OutputTarget(const std::string& path);
+
+// The start of the names that process pid's runs give their files besides their own, in their
+// targets' folders: ".areashadows-", a tag of this machine and process namespace, '-', the
+// process id and '-'. Sixteen hexadecimal digits follow.
+std::string RunNamePrefix(pid_t pid);
 
 // Called after each output is renamed into place, with the number in place so far; tests inject
 // a fault between two renames with it.

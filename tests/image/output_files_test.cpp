@@ -50,7 +50,7 @@ Entries EntriesOf(const RenderFolder& folder) {
 
 // The name a run of process pid gives a file, with the digits it ends in.
 std::string RunName(pid_t pid, const std::string& digits) {
-  return ".areashadows-" + std::to_string(pid) + "-" + digits;
+  return RunNamePrefix(pid) + digits;
 }
 
 // Runs WriteOutputs in a child process, which afterRename may end; answers its wait status.
@@ -156,6 +156,12 @@ TEST(OutputFilesTest, WhatARunKilledBetweenTwoRenamesLeavesTheNextRunRemoves) {
   const std::string live = RunName(getppid(), "0123456789abcdef");
   const std::string link = RunName(child, "fedcba9876543210");
   const std::string unlike = RunName(child, "not-a-run-name");
+  // The same dead process id under another machine's tag: a run into a shared folder whose
+  // process cannot be seen from here.
+  std::string elsewhere = RunName(child, "00112233445566aa");
+  const std::size_t tagDigit = std::string(".areashadows-").size();
+  elsewhere[tagDigit] = elsewhere[tagDigit] == '0' ? '1' : '0';
+  WriteText(folder / elsewhere, "another machine's");
   WriteText(folder / live, "a live run's");
   WriteText(folder / unlike, "someone's");
   WriteText(folder / "linked.txt", "linked");
@@ -164,6 +170,7 @@ TEST(OutputFilesTest, WhatARunKilledBetweenTwoRenamesLeavesTheNextRunRemoves) {
   EXPECT_EQ(EntriesOf(folder), (Entries{{"a.txt", "new a"},
                                         {"b.txt", "new b"},
                                         {"c.txt", "new c"},
+                                        {elsewhere, "another machine's"},
                                         {live, "a live run's"},
                                         {link, "-> linked.txt"},
                                         {unlike, "someone's"},
