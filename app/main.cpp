@@ -105,7 +105,7 @@ CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
 }
 
 // The serve sub-command's options, parsed into options.
-CLI::App* AddServeCommand(CLI::App& app, LabServerOptions& options) {
+CLI::App* AddServeCommand(CLI::App& app, LabServerOptions& options, const std::string& footer) {
   CLI::App* command = app.add_subcommand(
       "serve", "Serve the shadow lab: tune each light's shadow in the browser and watch it render");
   command->add_option("scene", options.scene, "Scene file (JSON); default: the default scene");
@@ -118,7 +118,7 @@ CLI::App* AddServeCommand(CLI::App& app, LabServerOptions& options) {
                    "it can use the lab")
       ->capture_default_str();
   AddImageOptions(*command, options.width, options.height, options.threads);
-  command->footer(ServeExitStatusText());
+  command->footer(footer);
   return command;
 }
 
@@ -151,9 +151,8 @@ int main(int argc, char** argv) {
   const std::string parameters =
       "\nParameters of the shadow type (--set NAME=VALUE):\n" + ParameterTable(*classDesc) +
       "\nWidth, length and height are half the shape's size; the width is the disc's and the\n"
-      "sphere's radius. Lights have no distance falloff.\n" +
-      ExitStatusText();
-  app.footer(parameters);
+      "sphere's radius. Lights have no distance falloff.\n";
+  app.footer(parameters + ExitStatusText());
   app.set_version_flag(
       "--version", [&] { return VersionText(*module, modulePath); },
       "Print the program's, the module's and Embree's versions");
@@ -170,12 +169,12 @@ int main(int argc, char** argv) {
       ->add_option("--svg", patternsSvg,
                    "Also draw both passes, from above and from the side, into this SVG file")
       ->type_name("FILE.svg");
-  patterns->footer(parameters);
+  patterns->footer(parameters + ExitStatusText());
 
   RenderCommandOptions render;
-  CLI::App* renderCommand = AddRenderCommand(app, render, parameters);
+  CLI::App* renderCommand = AddRenderCommand(app, render, parameters + ExitStatusText());
   LabServerOptions serve;
-  CLI::App* serveCommand = AddServeCommand(app, serve);
+  CLI::App* serveCommand = AddServeCommand(app, serve, parameters + ServeExitStatusText());
 
   try {
     app.parse(argc, argv);
