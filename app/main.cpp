@@ -55,6 +55,18 @@ void AddImageOptions(CLI::App& command, int& width, int& height, std::optional<i
       "Render threads, 1 to " + std::to_string(kMostThreads) + "; default: one per core");
 }
 
+// The rectangle of the frame that a render renders alone.
+void AddRegionOption(CLI::App& command, std::optional<std::string>& region) {
+  command
+      .add_option("--region", region,
+                  "Render only pixels X0 <= x < X1 of rows Y0 <= y < Y1 of the frame, from its "
+                  "top left, each as in the whole frame; a region not wholly inside the frame is "
+                  "refused, not cut to it. .exr keeps the frame as its display window, .png and "
+                  ".pfm hold the region alone, the figures count its pixels; not with "
+                  "--contact-sheet")
+      ->type_name("X0,Y0,X1,Y1");
+}
+
 // The render sub-command's options, parsed into options.
 CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
                            const std::string& footer) {
@@ -79,6 +91,7 @@ CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
   command->add_option("--stats-json", options.statsJson, "Also write the closing figures as JSON")
       ->type_name("FILE");
   AddImageOptions(*command, options.width, options.height, options.threads);
+  AddRegionOption(*command, options.region);
   command
       ->add_option("--seed", options.seed,
                    "Seed of the shadows' jitter: the same seed, the same image on any threads")
