@@ -58,6 +58,18 @@ void AddImageOptions(CLI::App& command, int& width, int& height, std::optional<i
       "Render threads, 1 to " + std::to_string(kMostThreads) + "; default: one per core");
 }
 
+// The rectangle of the frame that a render renders alone.
+void AddRegionOption(CLI::App& command, std::optional<std::string>& region) {
+  command
+      .add_option("--region", region,
+                  "Render only pixels X0 <= x < X1 of rows Y0 <= y < Y1 of the frame, from its "
+                  "top left, each as in the whole frame; a region not wholly inside the frame is "
+                  "refused, not cut to it. .exr keeps the frame as its display window, .png and "
+                  ".pfm hold the region alone, the figures count its pixels; not with "
+                  "--contact-sheet")
+      ->type_name("X0,Y0,X1,Y1");
+}
+
 // The render sub-command's options, parsed into options.
 CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
                            const std::string& footer) {
@@ -82,6 +94,7 @@ CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
   command->add_option("--stats-json", options.statsJson, "Also write the closing figures as JSON")
       ->type_name("FILE");
   AddImageOptions(*command, options.width, options.height, options.threads);
+  AddRegionOption(*command, options.region);
   command
       ->add_option("--seed", options.seed,
                    "Seed of the shadows' jitter: the same seed, the same image on any threads")
@@ -166,7 +179,7 @@ CLI::App* AddFarmCommand(CLI::App& app, FarmCommandOptions& options, const std::
 }
 
 // The serve sub-command's options, parsed into options.
-CLI::App* AddServeCommand(CLI::App& app, LabServerOptions& options) {
+CLI::App* AddServeCommand(CLI::App& app, LabServerOptions& options, const std::string& footer) {
   CLI::App* command = app.add_subcommand(
       "serve", "Serve the shadow lab: tune each light's shadow in the browser and watch it render");
   command->add_option("scene", options.scene, "Scene file (JSON); default: the default scene");
@@ -179,7 +192,7 @@ CLI::App* AddServeCommand(CLI::App& app, LabServerOptions& options) {
                    "it can use the lab")
       ->capture_default_str();
   AddImageOptions(*command, options.width, options.height, options.threads);
-  command->footer(ServeExitStatusText());
+  command->footer(footer);
   return command;
 }
 
@@ -212,9 +225,8 @@ int main(int argc, char** argv) {
   const std::string parameters =
       "\nParameters of the shadow type (--set NAME=VALUE):\n" + ParameterTable(*classDesc) +
       "\nWidth, length and height are half the shape's size; the width is the disc's and the\n"
-      "sphere's radius. Lights have no distance falloff.\n" +
-      ExitStatusText();
-  app.footer(parameters);
+      "sphere's radius. Lights have no distance falloff.\n";
+  app.footer(parameters + ExitStatusText());
   app.set_version_flag(
       "--version", [&] { return VersionText(*module, modulePath); },
       "Print the program's, the module's and Embree's versions");
@@ -231,14 +243,14 @@ int main(int argc, char** argv) {
       ->add_option("--svg", patternsSvg,
                    "Also draw both passes, from above and from the side, into this SVG file")
       ->type_name("FILE.svg");
-  patterns->footer(parameters);
+  patterns->footer(parameters + ExitStatusText());
 
   RenderCommandOptions render;
-  CLI::App* renderCommand = AddRenderCommand(app, render, parameters);
+  CLI::App* renderCommand = AddRenderCommand(app, render, parameters + ExitStatusText());
   FarmCommandOptions farm;
-  CLI::App* farmCommand = AddFarmCommand(app, farm, parameters);
+  CLI::App* farmCommand = AddFarmCommand(app, farm, parameters + FarmExitStatusText());
   LabServerOptions serve;
-  CLI::App* serveCommand = AddServeCommand(app, serve);
+  CLI::App* serveCommand = AddServeCommand(app, serve, parameters + ServeExitStatusText());
 
   try {
     app.parse(argc, argv);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/progress_line.h"
+#include "app/render_region.h"
 #include "app/report_failure.h"
 #include "image/contact_sheet.h"
 #include "image/image_files.h"
@@ -70,6 +71,15 @@ void CheckOptions(const RenderCommandOptions& options) {
   CheckOutput("--attenuation", options.attenuation);
   CheckOutput("--contact-sheet", options.contactSheet);
   CheckOutput("--stats-json", options.statsJson);
+}
+
+// --region's rectangle of the frame, none without it. A contact sheet's pictures are whole
+// frames.
+std::optional<TileRect> CommandRegion(const RenderCommandOptions& command) {
+  if (!command.region) return std::nullopt;
+  if (command.contactSheet)
+    throw UsageError("--region: not with --contact-sheet, whose pictures are whole frames");
+  return ParseRegion(*command.region, command.width, command.height);
 }
 
 // Each image output's extension names a format that it can be written in.
@@ -137,12 +147,13 @@ std::string Figures(const RenderOptions& options, const RenderResult& result) {
   const RenderStats& stats = result.stats;
   const double points = static_cast<double>(std::max<std::int64_t>(stats.shadedPoints, 1));
   std::ostringstream line;
-  line << std::fixed << options.width << 'x' << options.height << ", " << options.threads
-       << (options.threads == 1 ? " thread, " : " threads, ") << std::setprecision(3)
-       << result.seconds << " s, " << stats.shadedPoints << " shaded points, " << stats.shadowRays
-       << " shadow rays, " << std::setprecision(2) << stats.shadowRays / points
-       << " rays per point, " << std::setprecision(1) << 100 * stats.secondPassPoints / points
-       << "% in the second pass, " << std::setprecision(2)
+  line << std::fixed << options.width << 'x' << options.height << ", ";
+  if (options.region) line << "region " << RegionText(*options.region) << ", ";
+  line << options.threads << (options.threads == 1 ? " thread, " : " threads, ")
+       << std::setprecision(3) << result.seconds << " s, " << stats.shadedPoints
+       << " shaded points, " << stats.shadowRays << " shadow rays, " << std::setprecision(2)
+       << stats.shadowRays / points << " rays per point, " << std::setprecision(1)
+       << 100 * stats.secondPassPoints / points << "% in the second pass, " << std::setprecision(2)
        << stats.shadowRays / std::max(result.seconds, 1e-9) / 1e6 << " M shadow rays/s";
   return line.str();
 }
@@ -151,18 +162,22 @@ std::string Figures(const RenderOptions& options, const RenderResult& result) {
 nlohmann::ordered_json FiguresJson(const RenderOptions& options, const RenderResult& result) {
   const RenderStats& stats = result.stats;
   const double points = static_cast<double>(std::max<std::int64_t>(stats.shadedPoints, 1));
-  return {{"width", options.width},
-          {"height", options.height},
-          {"threads", options.threads},
-          {"seed", options.seed},
-          {"spp", options.samplesPerPixel},
-          {"seconds", result.seconds},
-          {"shadedPoints", stats.shadedPoints},
-          {"shadowRays", stats.shadowRays},
-          {"raysPerPoint", stats.shadowRays / points},
-          {"secondPassPoints", stats.secondPassPoints},
-          {"secondPassShare", stats.secondPassPoints / points},
-          {"shadowRaysPerSecond", stats.shadowRays / std::max(result.seconds, 1e-9)}};
+  nlohmann::ordered_json figures = {{"width", options.width}, {"height", options.height}};
+  if (options.region) {
+    const TileRect& region = *options.region;
+    figures["region"] = {region.x0, region.y0, region.x1, region.y1};
+  }
+  figures.update({{"threads", options.threads},
+                  {"seed", options.seed},
+                  {"spp", options.samplesPerPixel},
+                  {"seconds", result.seconds},
+                  {"shadedPoints", stats.shadedPoints},
+                  {"shadowRays", stats.shadowRays},
+                  {"raysPerPoint", stats.shadowRays / points},
+                  {"secondPassPoints", stats.secondPassPoints},
+                  {"secondPassShare", stats.secondPassPoints / points},
+                  {"shadowRaysPerSecond", stats.shadowRays / std::max(result.seconds, 1e-9)}});
+  return figures;
 }
 
 // A setting given on the command line; throws UsageError with its message when it is refused.
@@ -233,7 +248,9 @@ void RenderOneImage(ClassDesc2& classDesc, const EmbreeDevice& device, const Sce
   if (command.attenuation && scene.lights.empty())
     throw UsageError("--attenuation: " + sceneName + " has no lights");
   // The outputs are written on a thread of their own while the render goes on.
-  RenderInProgress progress(options.width, options.height, ExposureScale(command.exposure));
+  const TileRect region = RenderedRegion(options);
+  RenderInProgress progress(region.x1 - region.x0, region.y1 - region.y0,
+                            ExposureScale(command.exposure));
   const FrameOutputOptions outputOptions{command.out, command.attenuation.value_or(""),
                                          command.statsJson.value_or(""), options.threads};
   std::string stats;
@@ -267,6 +284,7 @@ int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& command)
   try {
     CheckOptions(command);
     RenderOptions options;
+    options.region = CommandRegion(command);
     options.width = command.width;
     options.height = command.height;
     options.threads = command.threads.value_or(DefaultThreadCount());

@@ -18,6 +18,8 @@ struct RenderCommandOptions {
   std::optional<std::string> contactSheet;  // the five modes into this file instead of out
   int width = 1280;
   int height = 720;
+  // X0,Y0,X1,Y1: that rectangle of the frame alone; none: the whole frame
+  std::optional<std::string> region;
   std::optional<int> threads;  // none: one per core
   unsigned seed = 0;
   int spp = 1;       // camera rays per pixel

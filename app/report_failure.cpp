@@ -22,6 +22,18 @@ std::string ServeExitStatusText() {
          std::to_string(kExitBadInput) + " for bad input (an option or the scene).\n";
 }
 
+std::string FarmExitStatusText() {
+  return "\nExit status: " + std::to_string(kExitOk) +
+         " when submitted (with --wait: when every frame is merged), or when every\nframe "
+         "exists; " +
+         std::to_string(kExitFailure) +
+         " when sbatch or oiiotool is missing, sbatch refuses a job, or (with --wait) a\ntask "
+         "or the merge fails; " +
+         std::to_string(kExitBadInput) +
+         " for bad input (an option, a scene, a setting or an output), with\nnothing written "
+         "or submitted.\n";
+}
+
 int ReportFailure() {
   const Failure failure = CaughtFailure();
   PrintFailure(failure.message);

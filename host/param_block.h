@@ -1,10 +1,12 @@
 // The host's parameter blocks. A block descriptor is the one table of a block's parameters:
 // ids, internal names, types, flags, display-name string ids, defaults, ranges, control bindings
-// and accessor. The host builds blocks from descriptors; a block stores one value per parameter
-// and reads it at a time, narrowing a validity interval.
+// and accessor. The host builds blocks from descriptors; a block stores one value or a list of
+// keys per parameter and reads it at a time, narrowing a validity interval.
 #pragma once
 
+#include <cstddef>
 #include <span>
+#include <variant>
 #include <vector>
 
 #include "host/color.h"
@@ -47,6 +49,42 @@ struct PB2Value {
   int i;
   float f;
   Color c;
+};
+
+// A key of an animated parameter: the value the parameter takes at a time.
+template <typename T>
+struct ParamKey {
+  TimeValue time;
+  T value;
+};
+
+// What a block made of a list of keys. A refused list leaves the parameter as it was.
+struct KeysResult {
+  enum Status { Set, UnknownParameter, WrongType, NotAnimatable, NoKeys, OutOfOrder, SameTime };
+  Status status = Set;
+  std::size_t index = 0;  // OutOfOrder, SameTime: the first key not later than the one before it
+
+  explicit operator bool() const { return status == Set; }
+  // What is wrong, worded to follow the name of the parameter or of the field that holds it.
+  const char* Message() const {
+    switch (status) {
+      case Set:
+        return "";
+      case UnknownParameter:
+        return "is not a parameter of the block";
+      case WrongType:
+        return "takes keys of another type";
+      case NotAnimatable:
+        return "cannot be animated";
+      case NoKeys:
+        return "has an empty list of keys";
+      case OutOfOrder:
+        return "has keys out of time order";
+      case SameTime:
+        return "has two keys at one time";
+    }
+    return "";
+  }
 };
 
 class ReferenceMaker;
@@ -146,8 +184,11 @@ class HOST_API IParamBlock2 : public ReferenceTarget {
   ParamBlockDesc2* GetDesc() const { return desc; }
   BlockID ID() const { return desc->Block().id; }
 
-  // Getters by id and time: false for an unknown id or a parameter of another type. The value
-  // is constant in time, so the validity interval is narrowed only to all time.
+  // Getters by id and time: false for an unknown id or a parameter of another type. A still
+  // value leaves the validity interval as it is; a keyed one narrows it to the stretch of time
+  // around t over which the value read stays the same: t alone between two keys of different
+  // values, from the first to the last of keys in a row of one value, on to forever past the
+  // first or the last key, and for a boolean up to the tick before the next key of another value.
   bool GetValue(ParamID id, TimeValue t, int& value, Interval& valid, int tabIndex = 0);
   bool GetValue(ParamID id, TimeValue t, float& value, Interval& valid, int tabIndex = 0);
   bool GetValue(ParamID id, TimeValue t, Color& value, Interval& valid, int tabIndex = 0);
@@ -155,10 +196,26 @@ class HOST_API IParamBlock2 : public ReferenceTarget {
   int GetInt(ParamID id, TimeValue t = 0, int tabIndex = 0);
 
   // Setters: store the value, then run the parameter's set hook with the block's owner. False
-  // for an unknown id or a parameter of another type. Ranges are the controls' business.
+  // for an unknown id or a parameter of another type. Ranges are the controls' business. The
+  // stand-in has no animate mode: a value set at any time holds for all time and replaces the
+  // parameter's keys.
   bool SetValue(ParamID id, TimeValue t, int value, int tabIndex = 0);
   bool SetValue(ParamID id, TimeValue t, float value, int tabIndex = 0);
   bool SetValue(ParamID id, TimeValue t, const Color& value, int tabIndex = 0);
+
+  // Animates an animatable parameter by keys in strictly increasing time, replacing its value or
+  // earlier keys; integer and boolean parameters take int keys, float and world distance float
+  // keys, colours colour keys. Before the first key the first value holds, after the last the
+  // last. Between keys (t0, a0) and (t1, a1) a float is a0 + (a1 - a0) * u, u being
+  // (t - t0) / (t1 - t0) with the differences taken in 64 bits, every other step in single
+  // precision; a colour moves channel by channel the same way. An integer moves so too and is
+  // rounded to the nearest (half away from zero), as a host keeps integer parameters on a float
+  // track so that a spinner passes through every value between its keys; a boolean keeps a
+  // key's value up to the next key, as a host's on/off track does. The set hook is not run: it
+  // is told of a value set at a time, and keys are neither.
+  KeysResult SetKeys(ParamID id, std::span<const ParamKey<int>> keys);
+  KeysResult SetKeys(ParamID id, std::span<const ParamKey<float>> keys);
+  KeysResult SetKeys(ParamID id, std::span<const ParamKey<Color>> keys);
 
   // The first parameter map of id mapId that shows the block, or null. A value set by code does
   // not refresh the maps.
@@ -176,9 +233,17 @@ class HOST_API IParamBlock2 : public ReferenceTarget {
   void DeleteThis() override { delete this; }
 
  private:
+  // A parameter's value, or its keys when it is animated.
+  struct Slot {
+    PB2Value value;
+    std::variant<std::monostate, std::vector<ParamKey<int>>, std::vector<ParamKey<float>>,
+                 std::vector<ParamKey<Color>>>
+        keys;
+  };
+
   explicit IParamBlock2(ParamBlockDesc2* desc);
-  // The stored value of parameter id if it is of one of the given types, else null.
-  PB2Value* Find(ParamID id, std::initializer_list<ParamType> types);
+  // The slot of parameter id if it is of one of the given types, else null.
+  Slot* Find(ParamID id, std::initializer_list<ParamType> types);
   void RunSetHook(ParamID id, PB2Value value, int tabIndex, TimeValue t);
 
   friend class ParamBlockDesc2;
@@ -189,6 +254,6 @@ class HOST_API IParamBlock2 : public ReferenceTarget {
   };
 
   ParamBlockDesc2* desc;
-  std::vector<PB2Value> values;  // in the descriptor's order
-  std::vector<ShownBy> maps;     // the maps on display, in the order they came
+  std::vector<Slot> slots;    // in the descriptor's order
+  std::vector<ShownBy> maps;  // the maps on display, in the order they came
 };

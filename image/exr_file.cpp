@@ -33,12 +33,6 @@ class StdioStream : public Imf::OStream {
   std::FILE* file;
 };
 
-// A slice of floats that lie stride bytes apart, rows width values apart.
-Imf::Slice FloatSlice(const float* base, std::size_t stride, int width) {
-  return Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(const_cast<float*>(base)), stride,
-                    stride * static_cast<std::size_t>(width));
-}
-
 // OpenEXR compresses on one pool of threads for the whole process, which the first file that
 // asks for more than its own thread sizes; the file's writing thread waits for the pool's.
 int CompressionThreads(int threads) {
@@ -48,34 +42,38 @@ int CompressionThreads(int threads) {
   return threads;
 }
 
-void WriteExr(std::FILE* file, int width, int height, std::span<const Color> colour,
+void WriteExr(std::FILE* file, const ExrWindow& window, std::span<const Color> colour,
               const std::vector<FloatChannel>& channels, int threads) {
-  Imf::Header header(width, height);
+  const Imath::Box2i display({0, 0}, {window.fullWidth - 1, window.fullHeight - 1});
+  const Imath::Box2i data({window.left, window.top},
+                          {window.left + window.width - 1, window.top + window.height - 1});
+  Imf::Header header(display, data);
   Imf::FrameBuffer frame;
-  const auto add = [&](const std::string& name, const Imf::Slice& slice) {
+  // Each channel's floats lie stride bytes apart from the data window's top-left pixel on.
+  const auto add = [&](const std::string& name, const float* first, std::size_t stride) {
     header.channels().insert(name, Imf::Channel(Imf::FLOAT));
-    frame.insert(name, slice);
+    frame.insert(name, Imf::Slice::Make(Imf::FLOAT, first, data, stride));
   };
   if (!colour.empty()) {
-    add("R", FloatSlice(&colour[0].r, sizeof(Color), width));
-    add("G", FloatSlice(&colour[0].g, sizeof(Color), width));
-    add("B", FloatSlice(&colour[0].b, sizeof(Color), width));
+    add("R", &colour[0].r, sizeof(Color));
+    add("G", &colour[0].g, sizeof(Color));
+    add("B", &colour[0].b, sizeof(Color));
   }
   for (const FloatChannel& channel : channels)
-    add(channel.name, FloatSlice(channel.values.data(), sizeof(float), width));
+    add(channel.name, channel.values.data(), sizeof(float));
   StdioStream stream(file);
   Imf::OutputFile exr(stream, header, CompressionThreads(threads));
   exr.setFrameBuffer(frame);
-  exr.writePixels(height);
+  exr.writePixels(window.height);
 }
 
 }  // namespace
 
-OutputFile ExrFile(const std::string& path, int width, int height, std::span<const Color> colour,
+OutputFile ExrFile(const std::string& path, const ExrWindow& window, std::span<const Color> colour,
                    std::vector<FloatChannel> channels, int threads) {
-  return {path, [width, height, colour, channels = std::move(channels), threads](std::FILE* file) {
+  return {path, [window, colour, channels = std::move(channels), threads](std::FILE* file) {
             try {
-              WriteExr(file, width, height, colour, channels, threads);
+              WriteExr(file, window, colour, channels, threads);
               return std::string();
             } catch (const std::exception& error) {
               return std::string(error.what());

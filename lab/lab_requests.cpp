@@ -80,8 +80,9 @@ std::string PngBytes(const OutputFile& png) {
   std::size_t size = 0;
   std::FILE* memory = open_memstream(&data, &size);
   if (memory == nullptr) throw std::runtime_error("cannot make the PNG in memory");
-  const std::string error = png.write(memory);
-  std::fclose(memory);
+  std::string error = png.write(memory);
+  // The buffer and its size are final only once the stream is closed.
+  if (std::fclose(memory) != 0 && error.empty()) error = "the picture could not be held in memory";
   std::string bytes(data, size);
   std::free(data);
   if (!error.empty()) throw std::runtime_error("cannot make the PNG: " + error);

@@ -1,8 +1,9 @@
 #include "render/camera.h"
-#include "host/point3.h"
 
 #include <cmath>
 #include <numbers>
+
+#include "host/point3.h"
 
 Camera::Camera(const SceneCamera& camera, int width, int height)
     : perspective(camera.projection == SceneCamera::Projection::perspective),

@@ -8,7 +8,8 @@
 #include <string>
 
 // The exit statuses of every command, as --help's epilogue lists them. SIGINT and SIGTERM end a
-// command by the signal itself, once its temporary files are gone, so a shell sees 130 and 143.
+// render by the signal itself, once its temporary files are gone, so a shell sees 130 and 143;
+// they stop the lab, which then ends with kExitOk.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;   // the render, the module or a file could not be made
 inline constexpr int kExitBadInput = 2;  // an option, a scene, an OBJ file or a setting

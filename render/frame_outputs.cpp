@@ -34,6 +34,11 @@ const char* KindName(SceneLight::Kind kind) {
   return "light";
 }
 
+// The image's place in its frame, which an OpenEXR file keeps.
+ExrWindow WindowOf(const RenderedImage& image) {
+  return {image.left, image.top, image.width, image.height, image.frameWidth, image.frameHeight};
+}
+
 }  // namespace
 
 std::vector<FloatChannel> AttenuationChannels(const std::vector<SceneLight>& lights,
@@ -91,8 +96,8 @@ std::vector<OutputFile> FrameOutputFiles(const FrameOutputOptions& options,
     case ImageFormat::exr:
       files.push_back(
           progress.AfterFrame(out, [out, &lights, &options](const RenderedImage& image) {
-            return ExrFile(out, image.width, image.height, image.colour,
-                           AttenuationChannels(lights, image), options.threads);
+            return ExrFile(out, WindowOf(image), image.colour, AttenuationChannels(lights, image),
+                           options.threads);
           }));
       break;
     case ImageFormat::pfm:
@@ -105,8 +110,8 @@ std::vector<OutputFile> FrameOutputFiles(const FrameOutputOptions& options,
   if (FormatOf(attenuation) == ImageFormat::exr) {
     files.push_back(progress.AfterFrame(
         attenuation, [attenuation, &lights, &options](const RenderedImage& image) {
-          return ExrFile(attenuation, image.width, image.height, {},
-                         AttenuationChannels(lights, image), options.threads);
+          return ExrFile(attenuation, WindowOf(image), {}, AttenuationChannels(lights, image),
+                         options.threads);
         }));
   } else if (!attenuation.empty()) {
     for (std::size_t i = 0; i < lights.size(); ++i) {

@@ -41,7 +41,9 @@ std::vector<FloatChannel> AttenuationChannels(const std::vector<SceneLight>& lig
 
 // The files of one render as the options name them, written while the render goes on: a PNG
 // picture row by row, the float images and the figures once the frame is finished. stats, the
-// JSON text of the figures, must be set before the frame is.
+// JSON text of the figures, must be set before the frame is. Of a region of a frame, the
+// OpenEXR files keep the frame as their display window and the region as their data window,
+// so that tools place them in the frame; the PNG and PFM files hold the region alone.
 std::vector<OutputFile> FrameOutputFiles(const FrameOutputOptions& options,
                                          const std::vector<SceneLight>& lights,
                                          RenderInProgress& progress, const std::string& stats);

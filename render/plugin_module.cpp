@@ -30,7 +30,9 @@ PluginModule::PluginModule(const std::string& path)
     libNumberClasses = FindExport<decltype(libNumberClasses)>(handle, "LibNumberClasses", path);
     libClassDesc = FindExport<decltype(libClassDesc)>(handle, "LibClassDesc", path);
     libVersion = FindExport<decltype(libVersion)>(handle, "LibVersion", path);
-    getSampleSet = FindExport<decltype(getSampleSet)>(handle, "AreaShadowGetSampleSet", path);
+    // Newer than the others, so a module without it still renders.
+    getSampleSet =
+        reinterpret_cast<decltype(getSampleSet)>(dlsym(handle, "AreaShadowGetSampleSet"));
   } catch (...) {
     dlclose(handle);
     throw;
@@ -39,6 +41,12 @@ PluginModule::PluginModule(const std::string& path)
 
 PluginModule::~PluginModule() {
   dlclose(handle);
+}
+
+int PluginModule::GetSampleSet(const ShadowGenerator* generator, AreaShadowSampleSet* set) const {
+  if (getSampleSet == nullptr)
+    throw std::runtime_error("the module does not export AreaShadowGetSampleSet");
+  return getSampleSet(generator, set);
 }
 
 ClassDesc2* PluginModule::AreaShadowClassDesc() const {

@@ -23,10 +23,9 @@ class PluginModule {
   int LibNumberClasses() const { return libNumberClasses(); }
   ClassDesc* LibClassDesc(int i) const { return libClassDesc(i); }
   unsigned long LibVersion() const { return libVersion(); }
-  // AreaShadowGetSampleSet, as plugin/sample_set.h describes it.
-  int GetSampleSet(const ShadowGenerator* generator, AreaShadowSampleSet* set) const {
-    return getSampleSet(generator, set);
-  }
+  // AreaShadowGetSampleSet, as plugin/sample_set.h describes it. Throws std::runtime_error when
+  // the module does not export it.
+  int GetSampleSet(const ShadowGenerator* generator, AreaShadowSampleSet* set) const;
 
   // The descriptor of the module's first class, the "Area Shadows" shadow type; null when the
   // module offers no class.

@@ -116,7 +116,9 @@ class PixelShader {
     sc.renderGlobals = &inputs.frame;
   }
 
-  void ShadePixel(int x, int y, RenderedImage& image);
+  // Shades pixel (x, y) of the frame into the image, or, without one, only for the random
+  // numbers that it draws, and then leaves the figures as they were.
+  void ShadePixel(int x, int y, RenderedImage* image);
 
   RenderStats stats;
 
@@ -148,7 +150,8 @@ void AddWeighted(std::vector<float>& total, const std::vector<float>& part, floa
     total[i] += part[i] * weight;
 }
 
-void PixelShader::ShadePixel(int x, int y, RenderedImage& image) {
+void PixelShader::ShadePixel(int x, int y, RenderedImage* image) {
+  const RenderStats counted = stats;
   const float px = static_cast<float>(x), py = static_cast<float>(y);
   Color colour(0, 0, 0);
   if (strata.columns * strata.rows == 1) {
@@ -173,10 +176,31 @@ void PixelShader::ShadePixel(int x, int y, RenderedImage& image) {
       }
     }
   }
-  const std::size_t index = static_cast<std::size_t>(y) * image.width + x;
-  image.colour[index] = colour;
+  if (image == nullptr) {
+    stats = counted;
+    return;
+  }
+  const std::size_t index =
+      static_cast<std::size_t>(y - image->top) * image->width + (x - image->left);
+  image->colour[index] = colour;
   for (std::size_t light = 0; light < pixelAttenuation.size(); ++light)
-    image.attenuation[light * image.colour.size() + index] = pixelAttenuation[light];
+    image->attenuation[light * image->colour.size() + index] = pixelAttenuation[light];
+}
+
+// Shades the tile's pixels in their order up to the last one in the region, and keeps those in
+// the region: the ones before them draw their random numbers from the tile's sequence as they
+// do in the whole frame, so that the region's pixels draw theirs.
+void ShadeTile(PixelShader& shader, const TileRect& tile, const TileRect& region,
+               RenderedImage& image) {
+  const int lastX = std::min(tile.x1, region.x1) - 1;
+  const int lastY = std::min(tile.y1, region.y1) - 1;
+  for (int y = tile.y0; y <= lastY; ++y) {
+    const int end = y == lastY ? lastX + 1 : tile.x1;
+    for (int x = tile.x0; x < end; ++x) {
+      const bool kept = y >= region.y0 && x >= region.x0 && x < region.x1;
+      shader.ShadePixel(x, y, kept ? &image : nullptr);
+    }
+  }
 }
 
 // The ray through (x, y) in the cell, or, where its first surface has a supersampled material,
@@ -307,11 +331,20 @@ void ReportProgress(const std::atomic<int>& done, int tiles,
 
 }  // namespace
 
+TileRect RenderedRegion(const RenderOptions& options) {
+  return options.region.value_or(TileRect{0, 0, options.width, options.height});
+}
+
 RenderedImage RenderFrame(const RenderInputs& inputs, const RenderOptions& options,
                           RenderStats& stats) {
+  const TileRect region = RenderedRegion(options);
   RenderedImage image;
-  image.width = options.width;
-  image.height = options.height;
+  image.width = region.x1 - region.x0;
+  image.height = region.y1 - region.y0;
+  image.left = region.x0;
+  image.top = region.y0;
+  image.frameWidth = options.width;
+  image.frameHeight = options.height;
   const std::size_t pixels = static_cast<std::size_t>(image.width) * image.height;
   image.colour.resize(pixels);
   image.attenuation.resize(pixels * inputs.lights.size());
@@ -320,25 +353,34 @@ RenderedImage RenderFrame(const RenderInputs& inputs, const RenderOptions& optio
   for (const auto& light : inputs.lights)
     samplerBytes = std::max(samplerBytes, light->Generator().SamplerSize());
 
-  const int columns = (image.width + kTileSize - 1) / kTileSize;
-  const int tiles = columns * ((image.height + kTileSize - 1) / kTileSize);
+  // The frame's grid of tiles, whose indices seed their random sequences, and the block of them
+  // that the region meets, which alone is rendered.
+  const int columns = (options.width + kTileSize - 1) / kTileSize;
+  const int firstColumn = region.x0 / kTileSize;
+  const int firstRow = region.y0 / kTileSize;
+  const int regionColumns = (region.x1 - 1) / kTileSize - firstColumn + 1;
+  const int tiles = regionColumns * ((region.y1 - 1) / kTileSize - firstRow + 1);
   std::atomic<int> next{0};
   std::atomic<int> done{0};
   std::vector<RenderStats> counts(options.threads);
   auto work = [&](int index) {
     PixelShader shader(inputs, options, samplerBytes);
-    for (int tile = next++; tile < tiles; tile = next++) {
+    for (int taken = next++; taken < tiles; taken = next++) {
       if (options.stopRequested && options.stopRequested()) break;
-      CrtSeedRand(TileSeed(options.seed, tile));
-      const int x0 = (tile % columns) * kTileSize;
-      const int y0 = (tile / columns) * kTileSize;
-      const TileRect rect{x0, y0, std::min(x0 + kTileSize, image.width),
-                          std::min(y0 + kTileSize, image.height)};
-      for (int y = rect.y0; y < rect.y1; ++y) {
-        for (int x = rect.x0; x < rect.x1; ++x)
-          shader.ShadePixel(x, y, image);
+      const int column = firstColumn + taken % regionColumns;
+      const int row = firstRow + taken / regionColumns;
+      CrtSeedRand(TileSeed(options.seed, row * columns + column));
+      const int x0 = column * kTileSize;
+      const int y0 = row * kTileSize;
+      const TileRect rect{x0, y0, std::min(x0 + kTileSize, options.width),
+                          std::min(y0 + kTileSize, options.height)};
+      ShadeTile(shader, rect, region, image);
+      if (options.tileDone) {
+        options.tileDone(
+            image,
+            {std::max(rect.x0, region.x0) - region.x0, std::max(rect.y0, region.y0) - region.y0,
+             std::min(rect.x1, region.x1) - region.x0, std::min(rect.y1, region.y1) - region.y0});
       }
-      if (options.tileDone) options.tileDone(image, rect);
       ++done;
     }
     counts[index] = shader.stats;

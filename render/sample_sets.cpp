@@ -23,6 +23,15 @@ std::string PictureTitle(ClassDesc2& classDesc, const AreaShadowSampleSet& set) 
          ShortestText(set.lightLength) + ", height " + ShortestText(set.lightHeight);
 }
 
+// The module's record is used to index and to size arrays: what does not describe a sample set
+// is refused.
+void CheckRecord(const AreaShadowSampleSet& set) {
+  const bool counted = set.pass1Count >= 0 && set.pass2Count >= 0 &&
+                       set.sampleCount == set.pass1Count + set.pass2Count;
+  if (set.mode < 0 || set.mode >= static_cast<int>(shadowModeNames.size()) || !counted)
+    throw std::runtime_error("the module's sample set names no shadow mode or has wrong counts");
+}
+
 }  // namespace
 
 SampleSet::SampleSet(const PluginModule& module, ShadowType& shadowType) {
@@ -37,6 +46,7 @@ SampleSet::SampleSet(const PluginModule& module, ShadowType& shadowType) {
   // 2. Its record: the first call gives the counts, the second the samples.
   record.size = sizeof(record);
   module.GetSampleSet(generator.get(), &record);
+  CheckRecord(record);
   samples.resize(static_cast<std::size_t>(record.sampleCount));
   record.capacity = record.sampleCount;
   record.samples = samples.data();

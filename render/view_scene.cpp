@@ -3,6 +3,7 @@
 #include <limits>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -53,9 +54,9 @@ void EmbreeDevice::KeepError(RTCError code, const char* message) {
                (message != nullptr ? message : "no details");
 }
 
-std::string EmbreeDevice::FirstError() const {
+std::string EmbreeDevice::TakeFirstError() const {
   const std::lock_guard lock(errorMutex);
-  return firstError;
+  return std::exchange(firstError, "");
 }
 
 ViewScene::ViewScene(const EmbreeDevice& device, Frame& frame)
@@ -66,7 +67,7 @@ ViewScene::ViewScene(const EmbreeDevice& device, Frame& frame)
   if (rtcGetDeviceError(device.Handle()) != RTC_ERROR_NONE) {
     rtcReleaseScene(scene);
     throw std::runtime_error("Embree could not build the scene of the camera rays (" +
-                             device.FirstError() + ")");
+                             device.TakeFirstError() + ")");
   }
 }
 

@@ -24,13 +24,14 @@ class EmbreeDevice {
 
   // Called by Embree, on any thread.
   void KeepError(RTCError code, const char* message);
-  // "Embree error 2: ...", or empty while there was none.
-  std::string FirstError() const;
+  // "Embree error 2: ...", the first since the last taken, or empty while there was none.
+  std::string TakeFirstError() const;
 
  private:
   RTCDevice device;
+  // Embree's reports, apart from the device's own state: taken through a const device.
   mutable std::mutex errorMutex;
-  std::string firstError;
+  mutable std::string firstError;
 };
 
 struct ViewHit {

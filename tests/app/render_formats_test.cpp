@@ -3,16 +3,12 @@
 // reader that other tools use.
 #include <gtest/gtest.h>
 
-#include <ImfChannelList.h>
-#include <ImfFrameBuffer.h>
-#include <ImfHeader.h>
-#include <ImfInputFile.h>
-
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/render/float_images.h"
 #include "tests/fixtures/render/render_run.h"
 
 namespace {
@@ -37,48 +33,6 @@ json TwoLightScene() {
 
 constexpr int kWidth = 48, kHeight = 32;
 
-// Every channel of an OpenEXR file as floats, rows from the top, by name.
-std::map<std::string, std::vector<float>> ReadExr(const std::filesystem::path& path) {
-  Imf::InputFile file(path.string().c_str());
-  const Imath::Box2i window = file.header().dataWindow();
-  const int width = window.max.x - window.min.x + 1;
-  const int height = window.max.y - window.min.y + 1;
-  std::map<std::string, std::vector<float>> channels;
-  Imf::FrameBuffer frame;
-  for (auto c = file.header().channels().begin(); c != file.header().channels().end(); ++c) {
-    std::vector<float>& values = channels[c.name()];
-    values.resize(static_cast<std::size_t>(width) * height);
-    frame.insert(c.name(), Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(values.data()),
-                                      sizeof(float), sizeof(float) * width));
-  }
-  file.setFrameBuffer(frame);
-  file.readPixels(window.min.y, window.max.y);
-  return channels;
-}
-
-// A three-channel PF file's red, green and blue planes, rows from the top.
-std::vector<std::vector<float>> ReadColourPfm(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int width = 0, height = 0;
-  float scale = 0;
-  in >> magic >> width >> height >> scale;
-  in.get();
-  if (magic != "PF" || scale >= 0 || width <= 0 || height <= 0) return {};
-  std::vector<float> rows(static_cast<std::size_t>(width) * height * 3);
-  in.read(reinterpret_cast<char*>(rows.data()), static_cast<std::streamsize>(rows.size() * 4));
-  std::vector<std::vector<float>> planes(3, std::vector<float>(rows.size() / 3));
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      for (int c = 0; c < 3; ++c) {
-        planes[c][static_cast<std::size_t>(y) * width + x] =
-            rows[(static_cast<std::size_t>(height - 1 - y) * width + x) * 3 + c];
-      }
-    }
-  }
-  return planes;
-}
-
 class RenderFormatsTest : public testing::Test {
  protected:
   void SetUp() override { WriteText(folder / "two.json", TwoLightScene().dump()); }
@@ -100,7 +54,7 @@ TEST_F(RenderFormatsTest, ExrAndPfmHoldTheLinearPictureAndEveryLightsAttenuation
                                                       "shadow-1.pfm", "shadow.exr", "two.json"}));
 
   // The picture's channels and one attenuation channel per light, named by index and type.
-  const auto picture = ReadExr(folder / "picture.exr");
+  const auto picture = ReadExr(folder / "picture.exr").channels;
   std::vector<std::string> names;
   for (const auto& [name, values] : picture)
     names.push_back(name);
@@ -112,7 +66,7 @@ TEST_F(RenderFormatsTest, ExrAndPfmHoldTheLinearPictureAndEveryLightsAttenuation
   EXPECT_EQ(picture.at("B"), colourPfm[2]);
 
   // The attenuation as PFM files, one per light, and as an OpenEXR file of the lights alone.
-  const auto shadow = ReadExr(folder / "shadow.exr");
+  const auto shadow = ReadExr(folder / "shadow.exr").channels;
   EXPECT_EQ(shadow.size(), 2u);
   for (const auto& [name, file] : {std::pair{"light0_point", "shadow-0.pfm"},
                                    std::pair{"light1_directional", "shadow-1.pfm"}}) {

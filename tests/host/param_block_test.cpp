@@ -2,9 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <ostream>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "host/class_desc.h"
+
+// Intervals print as [start, end] in the tests' messages.
+static void PrintTo(const Interval& interval, std::ostream* out) {
+  *out << "[" << interval.Start() << ", " << interval.End() << "]";
+}
 
 namespace {
 
@@ -314,4 +323,221 @@ TEST_F(ParamBlockTest, MakeAutoParamBlocksLeavesAFailedBlockNull) {
     EXPECT_EQ(fresh.refs[1] != nullptr, c.secondMade) << "skip " << c.skip;
     EXPECT_EQ(fresh.refs[0], nullptr) << "skip " << c.skip;
   }
+}
+
+namespace {
+
+// A block of every type, animatable or not, that takes keys.
+class KeysTest : public ::testing::Test {
+ protected:
+  enum : ParamID { kCount, kLit, kMode, kFixed, kSize, kReach, kTint };
+
+  // The value at t and the interval that a read from all time narrows to.
+  template <typename T>
+  std::pair<T, Interval> At(ParamID id, TimeValue t) {
+    T value{};
+    Interval valid = FOREVER;
+    EXPECT_TRUE(block->GetValue(id, t, value, valid));
+    return {value, valid};
+  }
+
+  KeysTest()
+      : params{
+            {.id = kCount, .internalName = "count", .type = TYPE_INT, .flags = P_ANIMATABLE,
+             .displayNameId = 0, .defaultValue = {.i = 7}, .control = {}},
+            {.id = kLit, .internalName = "lit", .type = TYPE_BOOL, .flags = P_ANIMATABLE,
+             .displayNameId = 0, .defaultValue = {.i = 1}, .control = {}},
+            {.id = kMode, .internalName = "mode", .type = TYPE_INT, .flags = 0,
+             .displayNameId = 0, .defaultValue = {.i = 2}, .control = {}},
+            {.id = kFixed, .internalName = "fixed", .type = TYPE_BOOL, .flags = 0,
+             .displayNameId = 0, .defaultValue = {.i = 0}, .control = {}},
+            {.id = kSize, .internalName = "size", .type = TYPE_FLOAT, .flags = P_ANIMATABLE,
+             .displayNameId = 0, .defaultValue = {.f = 2.5}, .control = {},
+             .accessor = &accessor},
+            {.id = kReach, .internalName = "reach", .type = TYPE_WORLD, .flags = P_ANIMATABLE,
+             .displayNameId = 0, .defaultValue = {.f = 0.25}, .control = {}},
+            {.id = kTint, .internalName = "tint", .type = TYPE_RGBA, .flags = P_ANIMATABLE,
+             .displayNameId = 0, .defaultValue = {.c = Color(0.2f, 0.4f, 0.6f)}, .control = {}},
+        },
+        desc(Block(5, 0, 0), nullptr, params) {}
+  void TearDown() override { block->DeleteThis(); }
+
+  RecordingAccessor accessor;
+  std::vector<ParamDef> params;
+  ParamBlockDesc2 desc;
+  IParamBlock2* block = IParamBlock2::Create(&desc);
+};
+
+constexpr TimeValue kBefore = TIME_NegInfinity, kAfter = TIME_PosInfinity;
+
+}  // namespace
+
+// Floats move as a0 + (a1 - a0) * u in single precision: 0.1f to 0.7f a third of the way is
+// 0x1.333332p-2, where a0 * (1 - u) + a1 * u or double precision give 0.3f.
+TEST_F(KeysTest, FloatsMoveLinearlyAndHoldOutsideTheKeys) {
+  const ParamKey<float> keys[] = {{0, 0.1f}, {3, 0.7f}, {10, 0.7f}, {20, 3.0f}, {30, 0.5f}};
+  ASSERT_TRUE(block->SetKeys(kSize, keys));
+  struct Case {
+    TimeValue t;
+    float value;
+    Interval valid;
+  };
+  const Case cases[] = {
+      {-1000, 0.1f, {kBefore, 0}},   // before the first key: its value, up to it
+      {0, 0.1f, {kBefore, 0}},       // at the first key
+      {1, 0x1.333332p-2f, {1, 1}},   // between keys of different values: that tick only
+      {2, 0x1.fffffep-2f, {2, 2}},   // two thirds of the way
+      {3, 0.7f, {3, 10}},            // a run of one value is one stretch, from key to key
+      {7, 0.7f, {3, 10}},            // inside the run
+      {10, 0.7f, {3, 10}},           // at the run's last key
+      {25, 1.75f, {25, 25}},         // falling
+      {30, 0.5f, {30, kAfter}},      // at the last key: its value from it on
+      {kAfter, 0.5f, {30, kAfter}},  // after the last key
+  };
+  for (const Case& c : cases) {
+    const auto [value, valid] = At<float>(kSize, c.t);
+    EXPECT_EQ(value, c.value) << "t " << c.t;
+    EXPECT_EQ(valid, c.valid) << "t " << c.t;
+  }
+  // The getter narrows the caller's interval, never widens it.
+  float value = 0;
+  Interval valid(5, 40);
+  block->GetValue(kSize, 7, value, valid);
+  EXPECT_EQ(valid, Interval(5, 10));
+  valid = Interval(5, 40);
+  block->GetValue(kSize, 1000, value, valid);
+  EXPECT_EQ(valid, Interval(30, 40));
+}
+
+TEST_F(KeysTest, ColoursMoveChannelByChannel) {
+  const ParamKey<Color> keys[] = {{-10, Color(0, 1, 0.5f)}, {10, Color(1, 1, -0.5f)}};
+  ASSERT_TRUE(block->SetKeys(kTint, keys));
+  EXPECT_EQ(At<Color>(kTint, 0).first, Color(0.5f, 1, 0));
+  EXPECT_EQ(At<Color>(kTint, 0).second, Interval(0, 0)) << "one channel moving moves the colour";
+  EXPECT_EQ(At<Color>(kTint, 5).first, Color(0.75f, 1, -0.25f));
+  EXPECT_EQ(At<Color>(kTint, -20), std::pair(Color(0, 1, 0.5f), Interval(kBefore, -10)));
+}
+
+// Integers move linearly and round half away from zero; booleans hold each key's value up to the
+// tick before the next key.
+TEST_F(KeysTest, IntegersRoundAndBooleansStep) {
+  const ParamKey<int> counts[] = {{0, 1}, {10, 4}, {20, -4}, {30, -4}};
+  ASSERT_TRUE(block->SetKeys(kCount, counts));
+  struct Case {
+    TimeValue t;
+    int value;
+    Interval valid;
+  };
+  const Case countCases[] = {{-5, 1, {kBefore, 0}}, {1, 1, {1, 1}},     {3, 2, {3, 3}},
+                             {5, 3, {5, 5}},        {10, 4, {10, 10}},  {15, 0, {15, 15}},
+                             {11, 3, {11, 11}},     {19, -3, {19, 19}}, {20, -4, {20, kAfter}}};
+  for (const Case& c : countCases) {
+    EXPECT_EQ(At<int>(kCount, c.t), std::pair(c.value, c.valid)) << "count at " << c.t;
+  }
+  const ParamKey<int> lit[] = {{0, 0}, {10, 1}, {20, 1}, {30, 0}};
+  ASSERT_TRUE(block->SetKeys(kLit, lit));
+  const Case litCases[] = {{-5, 0, {kBefore, 9}}, {9, 0, {kBefore, 9}}, {10, 1, {10, 29}},
+                           {25, 1, {10, 29}},     {29, 1, {10, 29}},    {30, 0, {30, kAfter}}};
+  for (const Case& c : litCases) {
+    EXPECT_EQ(At<int>(kLit, c.t), std::pair(c.value, c.valid)) << "lit at " << c.t;
+  }
+  EXPECT_EQ(block->GetInt(kLit, 12), 1);
+}
+
+TEST_F(KeysTest, OneKeyOrOneValueHoldsForever) {
+  const ParamKey<float> one[] = {{50, 3.0f}};
+  ASSERT_TRUE(block->SetKeys(kReach, one));
+  EXPECT_EQ(At<float>(kReach, -7), std::pair(3.0f, FOREVER));
+  const ParamKey<float> same[] = {{0, 3.0f}, {50, 3.0f}};
+  ASSERT_TRUE(block->SetKeys(kReach, same));
+  EXPECT_EQ(At<float>(kReach, 20), std::pair(3.0f, FOREVER));
+  // -0 and +0 are told apart: a track between them is not still.
+  const ParamKey<float> zeros[] = {{0, -0.0f}, {10, 0.0f}};
+  ASSERT_TRUE(block->SetKeys(kReach, zeros));
+  EXPECT_EQ(At<float>(kReach, 5).second, Interval(5, 5));
+  EXPECT_EQ(At<float>(kReach, 0).second, Interval(kBefore, 0));
+}
+
+// Keys that span more than a TimeValue reaches still interpolate.
+TEST_F(KeysTest, KeysAtTheEndsOfTime) {
+  const ParamKey<float> keys[] = {{kBefore, 0.0f}, {kAfter, 2.0f}};
+  ASSERT_TRUE(block->SetKeys(kSize, keys));
+  EXPECT_EQ(At<float>(kSize, 0).first, 1.0f);
+  EXPECT_EQ(At<float>(kSize, kAfter), std::pair(2.0f, Interval(kAfter, kAfter)));
+}
+
+TEST_F(KeysTest, RefusedKeysLeaveTheParameterAsItWas) {
+  const ParamKey<int> ints[] = {{0, 1}, {10, 0}};
+  const ParamKey<float> floats[] = {{0, 1.0f}, {10, 2.0f}};
+  const ParamKey<Color> colours[] = {{0, Color(1, 1, 1)}};
+  const ParamKey<float> outOfOrder[] = {{0, 1.0f}, {10, 2.0f}, {5, 3.0f}};
+  const ParamKey<float> sameTime[] = {{0, 1.0f}, {4, 2.0f}, {4, 3.0f}};
+  struct Case {
+    const char* what;
+    KeysResult result;
+    KeysResult::Status status;
+    std::size_t index;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"int mode", block->SetKeys(kMode, ints), KeysResult::NotAnimatable, 0, "cannot be animated"},
+      {"boolean fixed", block->SetKeys(kFixed, ints), KeysResult::NotAnimatable, 0,
+       "cannot be animated"},
+      {"unknown id", block->SetKeys(40, floats), KeysResult::UnknownParameter, 0,
+       "is not a parameter of the block"},
+      {"floats on an int", block->SetKeys(kCount, floats), KeysResult::WrongType, 0,
+       "takes keys of another type"},
+      {"ints on a float", block->SetKeys(kSize, ints), KeysResult::WrongType, 0,
+       "takes keys of another type"},
+      {"colours on a world distance", block->SetKeys(kReach, colours), KeysResult::WrongType, 0,
+       "takes keys of another type"},
+      {"no keys", block->SetKeys(kSize, std::span<const ParamKey<float>>()), KeysResult::NoKeys, 0,
+       "has an empty list of keys"},
+      {"out of order", block->SetKeys(kSize, outOfOrder), KeysResult::OutOfOrder, 2,
+       "has keys out of time order"},
+      {"same time", block->SetKeys(kReach, sameTime), KeysResult::SameTime, 2,
+       "has two keys at one time"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(c.result) << c.what;
+    EXPECT_EQ(c.result.status, c.status) << c.what;
+    EXPECT_EQ(c.result.index, c.index) << c.what;
+    EXPECT_STREQ(c.result.Message(), c.message) << c.what;
+  }
+  EXPECT_EQ(At<int>(kMode, 10), std::pair(2, FOREVER));
+  EXPECT_EQ(At<int>(kFixed, 10), std::pair(0, FOREVER));
+  EXPECT_EQ(At<int>(kCount, 10), std::pair(7, FOREVER));
+  EXPECT_EQ(At<float>(kReach, 10), std::pair(0.25f, FOREVER));
+
+  // A refusal keeps earlier keys too.
+  ASSERT_TRUE(block->SetKeys(kSize, floats));
+  EXPECT_FALSE(block->SetKeys(kSize, outOfOrder));
+  EXPECT_EQ(At<float>(kSize, 5).first, 1.5f);
+}
+
+// Keys are set as a whole, without the set hook; a value set at any time makes the parameter
+// still again, with the hook.
+TEST_F(KeysTest, ASetValueReplacesTheKeys) {
+  const ParamKey<float> keys[] = {{0, 1.0f}, {10, 2.0f}};
+  ASSERT_TRUE(block->SetKeys(kSize, keys));
+  EXPECT_EQ(accessor.calls, 0);
+  ASSERT_TRUE(block->SetValue(kSize, 5, 9.0f));
+  EXPECT_EQ(accessor.calls, 1);
+  EXPECT_EQ(At<float>(kSize, 0), std::pair(9.0f, FOREVER));
+  EXPECT_EQ(At<float>(kSize, 10), std::pair(9.0f, FOREVER));
+}
+
+TEST_F(KeysTest, CloneCopiesTheKeys) {
+  const ParamKey<float> keys[] = {{0, 1.0f}, {10, 2.0f}};
+  ASSERT_TRUE(block->SetKeys(kSize, keys));
+  RemapDir remap;
+  auto* clone = static_cast<IParamBlock2*>(remap.CloneRef(block));
+  ASSERT_NE(clone, nullptr);
+  block->SetValue(kSize, 0, 4.0f);
+  float value = 0;
+  Interval valid = FOREVER;
+  clone->GetValue(kSize, 5, value, valid);
+  EXPECT_EQ(value, 1.5f);
+  EXPECT_EQ(valid, Interval(5, 5));
+  clone->DeleteThis();
 }

@@ -158,6 +158,8 @@ TEST_F(ShadowTypeTest, CloneCopiesBlocksAndTwoSidedWithAnEngineOfItsOwn) {
   mainBlock->SetValue(kBlurParam, 0, 3.5f);
   mainBlock->SetValue(kTwoSidedShadowsParam, 0, 1);
   optimizationBlock->SetValue(kAAThresholdParam, 0, Color(0.2f, 0.3f, 0.4f));
+  const ParamKey<float> widths[] = {{0, 2.0f}, {TIME_TICKSPERSEC, 6.0f}};
+  ASSERT_TRUE(mainBlock->SetKeys(kShadowWidthParam, widths));
   shadowType->SetDimensionsEnabled(false);
   ASSERT_EQ(shadowType->dimensionsEnabled, 0);
 
@@ -172,6 +174,10 @@ TEST_F(ShadowTypeTest, CloneCopiesBlocksAndTwoSidedWithAnEngineOfItsOwn) {
   EXPECT_EQ(clone->paramDialog, nullptr);
   ASSERT_NE(clone->rayEngine, nullptr);
   EXPECT_NE(clone->rayEngine, shadowType->rayEngine);
+  float width = 0;
+  Interval valid = FOREVER;
+  clone->mainParamBlock->GetValue(kShadowWidthParam, TIME_TICKSPERSEC / 2, width, valid);
+  EXPECT_EQ(width, 4.0f) << "the clone keeps the keys";
 
   // The clone's blocks report to the clone, not to the source.
   clone->mainParamBlock->SetValue(kTwoSidedShadowsParam, 0, 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -332,5 +333,61 @@ TEST_F(GeneratorUpdateTest, HostHeapHoldsOnlyThePointArrays) {
     sampler->SampleShadow(sc, lightDesc.position, Point3(0, 0, 1), colour);
     EXPECT_GT(traced - tracedBefore, 2 * generator->pass1Count) << "transparent " << transparent;
     EXPECT_EQ(HostHeapCount().allocations, before.allocations) << "transparent " << transparent;
+  }
+}
+
+namespace {
+
+// A generator's sample set, bit for bit: counts, then each sample's position and coefficients.
+std::vector<std::uint32_t> SampleBits(const VantorShadowGen& g) {
+  std::vector<std::uint32_t> bits = {static_cast<std::uint32_t>(g.pass1Count),
+                                     static_cast<std::uint32_t>(g.pass2Count)};
+  auto add = [&bits](const Point3* points, const float* u, const float* v, int count) {
+    for (int i = 0; i < count; ++i) {
+      for (float f : {points[i].x, points[i].y, points[i].z, u[i], v[i]}) {
+        bits.push_back(std::bit_cast<std::uint32_t>(f));
+      }
+    }
+  };
+  add(g.pass1Points, g.pass1SpreadU, g.pass1SpreadV, g.pass1Count);
+  add(g.pass2Points, g.pass2SpreadU, g.pass2SpreadV, g.pass2Count);
+  return bits;
+}
+
+}  // namespace
+
+// The update reads keyed parameters at its own time: its sample set is that of a still block
+// holding the values between the keys. The mode and two-sidedness take no keys.
+TEST_F(GeneratorUpdateTest, UpdateReadsKeyedParametersAtItsTime) {
+  const ParamKey<int> modes[] = {{0, BoxLight}, {TIME_TICKSPERSEC, DiscLight}};
+  EXPECT_EQ(Main().SetKeys(kShadowModeParam, modes).status, KeysResult::NotAnimatable);
+  EXPECT_EQ(Main().SetKeys(kTwoSidedShadowsParam, modes).status, KeysResult::NotAnimatable);
+
+  SetMode(DiscLight);
+  const ParamKey<float> widths[] = {{0, 4.0f}, {TIME_TICKSPERSEC, 20.0f}};
+  const ParamKey<int> firstPasses[] = {{0, 2}, {TIME_TICKSPERSEC, 10}};
+  ASSERT_TRUE(Main().SetKeys(kShadowWidthParam, widths));
+  ASSERT_TRUE(Main().SetKeys(kPass1Param, firstPasses));
+  struct Case {
+    TimeValue t;
+    float width;
+    int pass1;
+  };
+  const Case cases[] = {{-TIME_TICKSPERSEC, 4.0f, 2},
+                        {TIME_TICKSPERSEC / 16, 5.0f, 3},  // pass1 2.5, rounded up
+                        {TIME_TICKSPERSEC / 4, 8.0f, 4},
+                        {3 * TIME_TICKSPERSEC / 4, 16.0f, 8},
+                        {2 * TIME_TICKSPERSEC, 20.0f, 10}};
+  TestShadowType still;
+  still.SetMain(kShadowModeParam, static_cast<int>(DiscLight));
+  TestShadowType::GeneratorPtr stillGenerator = still.MakeGenerator(&lightDesc);
+  for (const Case& c : cases) {
+    still.SetMain(kShadowWidthParam, c.width);
+    still.SetMain(kPass1Param, c.pass1);
+    ASSERT_EQ(generator->Update(c.t, rendContext, &globals, Matrix3()), 1);
+    ASSERT_EQ(stillGenerator->Update(0, rendContext, &globals, Matrix3()), 1);
+    EXPECT_EQ(generator->lightWidth, c.width) << "t " << c.t;
+    EXPECT_EQ(generator->pass1Density, stillGenerator->pass1Density) << "t " << c.t;
+    EXPECT_EQ(SampleBits(*generator), SampleBits(*stillGenerator)) << "t " << c.t;
   }
 }
