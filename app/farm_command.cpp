@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -275,6 +276,10 @@ struct Task {
   std::string tile;    // its file in the work folder
 };
 
+std::string TileName(const Task& task) {
+  return std::to_string(task.column) + "x" + std::to_string(task.row);
+}
+
 // Everything the farm submits, made from the options before anything is written.
 struct FarmPlan {
   std::filesystem::path program;
@@ -359,17 +364,12 @@ FarmPlan MakePlan(const ClassDesc2& classDesc, const FarmCommandOptions& options
         task.x1 = static_cast<int>(width * (column + 1) / plan.grid.columns);
         task.y0 = static_cast<int>(height * row / plan.grid.rows);
         task.y1 = static_cast<int>(height * (row + 1) / plan.grid.rows);
-        task.tile = FramePath(tilePattern, frame) + std::to_string(column) + "x" +
-                    std::to_string(row) + ".exr";
+        task.tile = FramePath(tilePattern, frame) + TileName(task) + ".exr";
         plan.tasks.push_back(task);
       }
     }
   }
   return plan;
-}
-
-std::string TileName(const Task& task) {
-  return std::to_string(task.column) + "x" + std::to_string(task.row);
 }
 
 // The array job's script: the table from the array index to the tile and one render.
@@ -622,6 +622,19 @@ struct FarmJobs {
   }
 };
 
+// The last line that a task wrote to its log, which says why it failed; empty when there is none.
+std::string LastLine(const std::filesystem::path& log) {
+  constexpr std::streamoff kTail = 4096;
+  std::ifstream in(log, std::ios::binary | std::ios::ate);
+  if (!in) return "";
+  const std::streamoff size = in.tellg();
+  in.seekg(std::max<std::streamoff>(size - kTail, 0));
+  std::string tail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r'))
+    tail.pop_back();
+  return tail.substr(tail.find_last_of('\n') + 1);
+}
+
 std::size_t MergedFrames(const FarmPlan& plan) {
   std::size_t merged = 0;
   for (const auto& [frame, output] : plan.outputs)
@@ -668,10 +681,12 @@ int Follow(const FarmPlan& plan, const FarmCommandOptions& options, FarmJobs& jo
     if (Succeeded(state)) continue;
     ++failed;
     const Task& task = plan.tasks[i];
+    const std::filesystem::path log =
+        plan.work / ("render-" + jobs.render + "_" + std::to_string(i) + ".out");
+    const std::string why = LastLine(log);
     std::cerr << "areashadows: task " << i << " (frame " << task.frame << ", tile "
-              << TileName(task) << "): " << (state.empty() ? "ended unseen" : state) << "; log "
-              << (plan.work / ("render-" + jobs.render + "_" + std::to_string(i) + ".out")).string()
-              << std::endl;
+              << TileName(task) << "): " << (state.empty() ? "ended unseen" : state)
+              << (why.empty() ? "" : ": " + why) << "; log " << log.string() << std::endl;
   }
   const std::size_t merged = MergedFrames(plan);
   if (failed == 0 && merged == plan.frames.size() &&

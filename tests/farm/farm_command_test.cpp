@@ -330,17 +330,21 @@ TEST_F(FarmCommandTest, WaitNamesTheFailedTasksAndAnEarlierSubmissionStillRunnin
   const std::string args = "--frames 1 --tiles 2x1 --width 8 --height 4 --out " +
                            Quote((shot / "shot.####.exr").string());
   const std::string path = "PATH=" + Quote(bin.string()) + ":/usr/bin:/bin";
+  // The log that the failed task would have left, whose last line says why.
+  const std::string work = (shot / ".areashadows-farm-shot.frames").string();
+  std::filesystem::create_directory(work);
+  WriteText(std::filesystem::path(work) / "render-100_1.out", "areashadows: no space left\n\n");
   const ProgramRun run = Farm(args + " --wait", path);
   EXPECT_EQ(run.status, 1) << run.out << run.err;
-  const std::string work = (shot / ".areashadows-farm-shot.frames").string();
   EXPECT_NE(run.out.find("render job 100, merge job 101"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("areashadows: frames merged 0/1, tasks done 0/2\n"), std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("areashadows: frames merged 0/1, tasks done 1/2, 1 failed\n"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("areashadows: task 1 (frame 1, tile 1x0): FAILED; log " + work +
-                         "/render-100_1.out\n"),
+  EXPECT_NE(run.err.find("areashadows: task 1 (frame 1, tile 1x0): FAILED: areashadows: no space "
+                         "left; log " +
+                         work + "/render-100_1.out\n"),
             std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("areashadows: 1 of 2 tasks failed; 0 of 1 frames merged"),
