@@ -675,6 +675,13 @@ int Follow(const FarmPlan& plan, const FarmCommandOptions& options, FarmJobs& jo
   }
   if (terminal) std::cerr << "\n";
 
+  // The merge starts only once every task has succeeded.
+  const std::size_t merged = MergedFrames(plan);
+  if (merged == plan.frames.size() && (Succeeded(jobs.mergeState) || !jobs.mergeKnown)) {
+    std::cout << "areashadows: merged " << merged << (merged == 1 ? " frame" : " frames")
+              << " into " << plan.pattern.string() << std::endl;
+    return kExitOk;
+  }
   std::size_t failed = 0;
   for (std::size_t i = 0; i < plan.tasks.size(); ++i) {
     const std::string& state = jobs.taskStates[i];
@@ -688,19 +695,14 @@ int Follow(const FarmPlan& plan, const FarmCommandOptions& options, FarmJobs& jo
               << TileName(task) << "): " << (state.empty() ? "ended unseen" : state)
               << (why.empty() ? "" : ": " + why) << "; log " << log.string() << std::endl;
   }
-  const std::size_t merged = MergedFrames(plan);
-  if (failed == 0 && merged == plan.frames.size() &&
-      (Succeeded(jobs.mergeState) || !jobs.mergeKnown)) {
-    std::cout << "areashadows: merged " << merged << (merged == 1 ? " frame" : " frames")
-              << " into " << plan.pattern.string() << std::endl;
-    return kExitOk;
-  }
   std::string why =
       std::to_string(failed) + " of " + std::to_string(plan.tasks.size()) + " tasks failed";
   if (failed == 0) {
+    const std::filesystem::path log = plan.work / ("merge-" + jobs.merge + ".out");
+    const std::string last = LastLine(log);
     why = "the merge job " + jobs.merge + " ended " +
-          (jobs.mergeState.empty() ? "unseen" : jobs.mergeState) + "; log " +
-          (plan.work / ("merge-" + jobs.merge + ".out")).string();
+          (jobs.mergeState.empty() ? "unseen" : jobs.mergeState) +
+          (last.empty() ? "" : ": " + last) + "; log " + log.string();
   }
   PrintFailure(why + "; " + std::to_string(merged) + " of " + std::to_string(plan.frames.size()) +
                " frames merged; the same command renders the missing ones again");
@@ -765,7 +767,8 @@ int RunFarm(ClassDesc2& classDesc, const FarmCommandOptions& options) {
   try {
     jobs.merge = Submit(MergeSubmission(plan, options, jobs.render), "merge job");
   } catch (...) {
-    RunTool({"scancel", jobs.render});
+    // Tiles that nothing would merge are not worth rendering.
+    if (OnPath("scancel")) RunTool({"scancel", jobs.render});
     throw;
   }
   const std::string ids = jobs.render + " " + jobs.merge + "\n";
