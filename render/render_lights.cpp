@@ -51,7 +51,7 @@ RenderLight::RenderLight(ClassDesc2& classDesc, const SceneLight& light,
     : RenderLight(light, SetUpShadowType(classDesc, light, overrides)) {}
 
 RenderLight::RenderLight(const SceneLight& light, ShadowTypePtr ownedShadowType)
-    : name(light.field + " (" + kLightKindNames[static_cast<int>(light.kind)] + " light)"),
+    : name(light.Label() + " (" + kLightKindNames[static_cast<int>(light.kind)] + " light)"),
       shadowType(std::move(ownedShadowType)),
       lightToWorld(LightToWorld(light)),
       parallel(light.kind == SceneLight::Kind::directional),

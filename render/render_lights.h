@@ -54,7 +54,7 @@ class RenderLight {
   // Throws std::runtime_error: the light's name, then what.
   [[noreturn]] void Fail(const std::string& what) const;
 
-  std::string name;  // "lights[0] (point light)", for messages
+  std::string name;  // "lights[0] (point light)" or "key (point light)", for messages
   ShadowTypePtr shadowType;
   CountingEngine* engine = nullptr;  // owned by shadowType
   LightRenderDesc desc;              // the generator keeps a pointer to it

@@ -40,6 +40,10 @@ struct SceneLight {
   float falloffDegrees = 45;             // spot: full angle beyond which it gives no light
   std::vector<ParameterSetting> shadow;  // parameters of its shadow type, in the scene's order
   std::string field;                     // "lights[0]", for messages
+  std::string name;                      // the scene's name for it, or empty
+
+  // How messages of the render name it: its name, or its place in the scene without one.
+  const std::string& Label() const { return name.empty() ? field : name; }
 };
 
 // Names of SceneLight::Kind, in its order, as scenes give them.

@@ -202,12 +202,16 @@ std::vector<ParameterSetting> ReadShadow(const Field& field) {
 }
 
 SceneLight ReadLight(const Field& field) {
-  field.ExpectObject(
-      {"type", "position", "target", "up", "color", "intensity", "hotspot", "falloff", "shadow"});
+  field.ExpectObject({"type", "name", "position", "target", "up", "color", "intensity", "hotspot",
+                      "falloff", "shadow"});
   SceneLight light;
   light.field = field.path;
   light.kind =
       static_cast<SceneLight::Kind>(field["type"].Choice({"point", "spot", "directional"}));
+  if (field.Has("name")) {
+    light.name = field["name"].String();
+    if (light.name.empty()) field["name"].Fail("must not be empty");
+  }
   light.position = field["position"].Vector();
   light.target = field["target"].Vector();
   if (field.Has("up")) light.up = field["up"].Vector();
@@ -276,6 +280,15 @@ SurfaceMaterial ReadMaterial(const Field& field) {
   if (field.Has("castsShadows")) material.castsShadows = field["castsShadows"].Boolean();
   if (field.Has("supersampled")) material.supersampled = field["supersampled"].Boolean();
   return material;
+}
+
+// The last of lights, as field gave it, is named like no light before it.
+void CheckNameIsNew(const Field& field, const std::vector<SceneLight>& lights) {
+  const std::string& name = lights.back().name;
+  if (name.empty()) return;
+  for (std::size_t i = 0; i + 1 < lights.size(); ++i) {
+    if (lights[i].name == name) field["name"].Fail("is also the name of " + lights[i].field);
+  }
 }
 
 enum class ShapeType { plane, quad, box, sphere, obj };
@@ -410,8 +423,10 @@ Scene ParseScene(const ClassDesc2& classDesc, const std::string& text, const std
   if (root.Has("ambient")) scene.ambient = root["ambient"].Colour();
   if (root.Has("background")) scene.background = root["background"].Colour();
   const Field lights = root["lights"];
-  for (std::size_t i = 0; i < lights.Array().size(); ++i)
+  for (std::size_t i = 0; i < lights.Array().size(); ++i) {
     scene.lights.push_back(ReadLight(lights.At(i)));
+    CheckNameIsNew(lights.At(i), scene.lights);
+  }
   const Field objects = root["objects"];
   for (std::size_t i = 0; i < objects.Array().size(); ++i)
     scene.objects.push_back(ReadObject(objects.At(i)));

@@ -140,6 +140,18 @@ const BadInput kBadInputs[] = {
            });
          },
      .message = {"scene.json: lights[0].shadow: unknown parameter 'pass1\\0x'"}},
+    {.name = "LightNameTwice",
+     .scene =
+         [] {
+           return Spoiled([](json& s) {
+             s["lights"][0]["name"] = "key";
+             s["lights"].push_back(s["lights"][0]);
+           });
+         },
+     .message = {"scene.json: lights[1].name: is also the name of lights[0]"}},
+    {.name = "EmptyLightName",
+     .scene = [] { return Spoiled([](json& s) { s["lights"][0]["name"] = ""; }); },
+     .message = {"scene.json: lights[0].name: must not be empty"}},
     {.name = "MissingObj", .scene = WithObj, .message = {"bad.obj: cannot read the file"}},
     {.name = "ObjNameWithNul",
      .scene =
