@@ -5,6 +5,10 @@
 
 using TimeValue = int;
 
+// The host's clock: 4800 ticks a second, which frames at 24, 25, 30, 48, 50 and 60 per second
+// divide into whole ticks.
+inline constexpr TimeValue kTicksPerSecond = 4800;
+
 inline constexpr TimeValue TIME_NegInfinity = static_cast<TimeValue>(0x80000000);
 inline constexpr TimeValue TIME_PosInfinity = 0x7FFFFFFF;
 
