@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "host/interval.h"
 #include "image/frame_buffer_allocator.h"
 #include "render/camera.h"
 #include "render/frame.h"
@@ -27,6 +28,7 @@ struct RenderOptions {
   int height = 720;
   int threads = 1;
   unsigned seed = 0;         // of the shadows' jitter and the camera rays within a pixel
+  TimeValue time = 0;        // the host's time of the frame, which the generators are updated at
   int samplesPerPixel = 1;   // camera rays per pixel, stratified; 1: through the pixel's centre
   bool directQuery = false;  // ShadowQuery instead of a sampler per shaded point
   // Called on the thread that started the render about five times a second while tiles remain,

@@ -51,7 +51,7 @@ Outcome LightFrame(ClassDesc2& desc, const Scene& scene,
     Frame frame(scene);
     frame.SetView(Matrix3());
     RenderLight light(desc, scene.lights[0], overrides);
-    light.Update(frame, Matrix3());
+    light.Update(frame, Matrix3(), 0);
     ScriptedShadeContext sc;
     sc.renderGlobals = &frame;
     sc.instanceIndex = -1;
