@@ -45,7 +45,9 @@ new one, in an existing folder, and none may name an input of the scene or anoth
 output through a symbolic link replaces the link's target. Each output is always its old file or
 the whole new one, and a run that fails or is interrupted (SIGINT, SIGTERM) leaves every one old;
 a run killed outright (SIGKILL) while it renames them into place may leave some new, the others
-old, and hidden .areashadows-... files, which the next run into that folder removes.
+old, and hidden .areashadows-... files, which the next run into that folder removes. With
+--frames, every frame's values and outputs are checked before the first frame is rendered, and
+each frame's outputs are written as the frame ends: a run that fails keeps the frames before.
 )";
 
 // The image's size and the render threads.
@@ -68,6 +70,16 @@ void AddRegionOption(CLI::App& command, std::optional<std::string>& region) {
                   ".pfm hold the region alone, the figures count its pixels; not with "
                   "--contact-sheet")
       ->type_name("X0,Y0,X1,Y1");
+}
+
+// The frames that render renders, and how their outputs are named.
+void AddFramesOption(CLI::App& command, std::optional<std::string>& frames) {
+  command
+      .add_option("--frames", frames,
+                  "Render these frames of the scene: 12, 1-240, 1-240x4 (every 4th) or a comma "
+                  "list of those; each output's run of # becomes the frame's number, "
+                  "zero-padded (shot.####.exr)")
+      ->type_name("LIST");
 }
 
 // The render sub-command's options, parsed into options.
@@ -93,6 +105,7 @@ CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
       ->capture_default_str();
   command->add_option("--stats-json", options.statsJson, "Also write the closing figures as JSON")
       ->type_name("FILE");
+  AddFramesOption(*command, options.frames);
   AddImageOptions(*command, options.width, options.height, options.threads);
   AddRegionOption(*command, options.region);
   command

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <future>
 #include <iomanip>
 #include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <sstream>
@@ -24,6 +26,7 @@
 #include "image/image_files.h"
 #include "image/output_files.h"
 #include "render/failure.h"
+#include "render/frame_list.h"
 #include "render/frame_outputs.h"
 #include "render/render_limits.h"
 #include "render/render_scene.h"
@@ -33,6 +36,8 @@
 #include "scene/default_scene.h"
 #include "scene/parameter_settings.h"
 #include "scene/scene_json.h"
+#include "scene/scene_keys.h"
+#include "scene/scene_pose.h"
 
 namespace {
 
@@ -67,6 +72,10 @@ void CheckOptions(const RenderCommandOptions& options) {
   if (!(std::abs(options.exposure) <= kLargestExposure))
     throw UsageError("--exposure: must be a number from -" + std::to_string(kLargestExposure) +
                      " to " + std::to_string(kLargestExposure));
+}
+
+// The names of one frame's outputs, as the options give them.
+void CheckOutputNames(const RenderCommandOptions& options) {
   CheckOutput("--out", options.out);
   CheckOutput("--attenuation", options.attenuation);
   CheckOutput("--contact-sheet", options.contactSheet);
@@ -80,6 +89,53 @@ std::optional<TileRect> CommandRegion(const RenderCommandOptions& command) {
   if (command.contactSheet)
     throw UsageError("--region: not with --contact-sheet, whose pictures are whole frames");
   return ParseRegion(*command.region, command.width, command.height);
+}
+
+// The names that the options give their outputs, by option: --out's, or --contact-sheet's in
+// its place, then --attenuation's and --stats-json's when given.
+std::vector<std::pair<const char*, std::string>> OutputNames(const RenderCommandOptions& options) {
+  std::vector<std::pair<const char*, std::string>> names;
+  if (options.contactSheet) {
+    names.emplace_back("--contact-sheet", *options.contactSheet);
+  } else {
+    names.emplace_back("--out", options.out);
+  }
+  if (options.attenuation) names.emplace_back("--attenuation", *options.attenuation);
+  if (options.statsJson) names.emplace_back("--stats-json", *options.statsJson);
+  return names;
+}
+
+// The frames to render: --frames' list, or frame 0 without it. With --frames each output's name
+// holds at most one run of #, for the frame's number, and with several frames it must.
+std::vector<int> FramesToRender(const RenderCommandOptions& options) {
+  if (!options.frames) return {0};
+  const std::vector<int> frames = ParseFrames(*options.frames);
+  for (const auto& [option, name] : OutputNames(options)) {
+    const int runs = FrameNumberRuns(name);
+    if (runs > 1) {
+      throw UsageError(std::string(option) + ": " + name + " holds " + std::to_string(runs) +
+                       " runs of #; the frame's number takes one");
+    }
+    if (runs == 0 && frames.size() > 1) {
+      throw UsageError(std::string(option) + ": " + name + " holds no # for the frame's number, " +
+                       "which " + std::to_string(frames.size()) +
+                       " frames need (shot.####.exr becomes shot.0001.exr)");
+    }
+  }
+  return frames;
+}
+
+// The options of one frame: each output's run of # is the frame's number. Without --frames a #
+// is a character like any other.
+RenderCommandOptions ForFrame(const RenderCommandOptions& command, int frame) {
+  RenderCommandOptions framed = command;
+  if (!command.frames) return framed;
+  framed.out = FrameFileName(command.out, frame);
+  for (std::optional<std::string>* name :
+       {&framed.attenuation, &framed.statsJson, &framed.contactSheet}) {
+    if (*name) **name = FrameFileName(**name, frame);
+  }
+  return framed;
 }
 
 // Each image output's extension names a format that it can be written in.
@@ -119,6 +175,27 @@ void CheckDistinctOutputs(const std::vector<std::pair<const char*, std::string>>
         throw UsageError(std::string(option) + ": " + path + " is also the file of " +
                          outputs[j].first);
       }
+    }
+  }
+}
+
+// Where the files of earlier frames land, by the option and the frame that write them.
+using WrittenFiles = std::map<std::filesystem::path, std::pair<const char*, int>>;
+
+// No file of frame is one of an earlier frame's: names that differ in their numbers can still
+// meet ("f#.exr" at frame 10 and "f1#.exr" at frame 0), and so can names through links. The
+// frame's own files are checked apart by CheckDistinctOutputs.
+void CheckFrameWritesApart(const std::vector<std::pair<const char*, std::string>>& outputs,
+                           int frame, WrittenFiles& written) {
+  for (const auto& [option, path] : outputs) {
+    std::error_code error;
+    const std::filesystem::path place =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(OutputTarget(path)), error);
+    const auto [at, added] = written.try_emplace(place, option, frame);
+    if (!added && at->second.second != frame) {
+      throw UsageError(std::string(option) + ": " + path + " of frame " + std::to_string(frame) +
+                       " is also the file of " + at->second.first + " of frame " +
+                       std::to_string(at->second.second));
     }
   }
 }
@@ -206,9 +283,29 @@ std::string Uppercase(std::string text) {
   return text;
 }
 
-void RenderContactSheet(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
-                        const std::string& sceneName, const RenderCommandOptions& command,
-                        std::span<const ParameterSetting> settings, const RenderOptions& options) {
+// One frame of the command: its number, the options with its outputs' names, and how its closing
+// lines name it.
+struct CommandFrame {
+  int number;
+  const RenderCommandOptions& command;
+  std::string shownName;  // the scene's name, and among several frames the frame's number
+};
+
+// The figures' JSON of a render: the scene's name, with --frames the frame's number, and what
+// follows.
+nlohmann::ordered_json FramedFigures(const std::string& sceneName, const CommandFrame& frame) {
+  nlohmann::ordered_json figures = {{"scene", sceneName}};
+  if (frame.command.frames) figures["frame"] = frame.number;
+  return figures;
+}
+
+// Renders the five modes of the frame into its contact sheet; answers the seconds rendering.
+double RenderContactSheet(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
+                          const std::string& sceneName, const CommandFrame& frame,
+                          std::span<const ParameterSetting> settings,
+                          const RenderOptions& options) {
+  const RenderCommandOptions& command = frame.command;
+  double seconds = 0;
   std::vector<SrgbImage> images;
   std::vector<std::string> labels;
   nlohmann::ordered_json stats = nlohmann::ordered_json::array();
@@ -226,12 +323,14 @@ void RenderContactSheet(ClassDesc2& classDesc, const EmbreeDevice& device, const
       ToSrgbTile(image, tile, exposureScale, picture);
     };
     const RenderResult result = RenderScene(classDesc, device, scene, overrides, streamed);
+    seconds += result.seconds;
     images.push_back(std::move(picture));
     labels.push_back(Uppercase(kModeNames[mode]));
-    nlohmann::ordered_json figures = {{"scene", sceneName}, {"mode", kModeNames[mode]}};
+    nlohmann::ordered_json figures = FramedFigures(sceneName, frame);
+    figures["mode"] = kModeNames[mode];
     figures.update(FiguresJson(options, result));
     stats.push_back(figures);
-    std::cout << "areashadows: " << sceneName << ", " << kModeNames[mode] << ": "
+    std::cout << "areashadows: " << frame.shownName << ", " << kModeNames[mode] << ": "
               << Figures(options, result) << std::endl;
   }
   const SrgbImage sheet = ContactSheet(images, labels);
@@ -240,11 +339,14 @@ void RenderContactSheet(ClassDesc2& classDesc, const EmbreeDevice& device, const
   if (command.statsJson) outputs.push_back(TextFile(*command.statsJson, statsText));
   WriteOutputs(outputs);
   std::cout << "areashadows: wrote the five modes to " << *command.contactSheet << std::endl;
+  return seconds;
 }
 
-void RenderOneImage(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
-                    const std::string& sceneName, const RenderCommandOptions& command,
-                    std::span<const ParameterSetting> settings, const RenderOptions& options) {
+// Renders the frame into its outputs; answers the seconds rendering.
+double RenderOneImage(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
+                      const std::string& sceneName, const CommandFrame& frame,
+                      std::span<const ParameterSetting> settings, const RenderOptions& options) {
+  const RenderCommandOptions& command = frame.command;
   if (command.attenuation && scene.lights.empty())
     throw UsageError("--attenuation: " + sceneName + " has no lights");
   // The outputs are written on a thread of their own while the render goes on.
@@ -269,20 +371,52 @@ void RenderOneImage(ClassDesc2& classDesc, const EmbreeDevice& device, const Sce
     written.wait();
     throw;
   }
-  nlohmann::ordered_json figures = {{"scene", sceneName}};
+  nlohmann::ordered_json figures = FramedFigures(sceneName, frame);
   figures.update(FiguresJson(options, result));
   stats = figures.dump(2) + "\n";
   progress.Finish(result.image);
   written.get();
-  std::cout << "areashadows: " << sceneName << " -> " << PathList(outputs) << ": "
+  std::cout << "areashadows: " << frame.shownName << " -> " << PathList(outputs) << ": "
             << Figures(options, result) << std::endl;
+  return result.seconds;
+}
+
+// The files of every frame, none an input, another output of its frame or one of another frame,
+// each in a format it can be written in.
+void CheckFrameOutputs(const RenderCommandOptions& command, const std::vector<int>& frames,
+                       const Scene& scene) {
+  WrittenFiles written;
+  for (int frame : frames) {
+    const RenderCommandOptions framed = ForFrame(command, frame);
+    const auto outputs = OutputsByOption(framed, scene.lights.size());
+    for (const auto& [option, path] : outputs)
+      CheckOutput(option, path);
+    CheckDistinctOutputs(outputs, scene.inputFiles);
+    CheckFormats(framed);
+    if (frames.size() > 1) CheckFrameWritesApart(outputs, frame, written);
+  }
+}
+
+// The total of several frames: their count, the seconds rendering, in all and per frame, and the
+// seconds of the whole command, from the reading of its scene to the last file written.
+void PrintTotal(const std::string& sceneName, std::size_t frames, double rendering,
+                double command) {
+  std::ostringstream line;
+  line << std::fixed << std::setprecision(3) << "areashadows: " << sceneName << ": " << frames
+       << " frames, " << rendering << " s rendering (" << rendering / frames << " s a frame), "
+       << command << " s in all";
+  std::cout << line.str() << std::endl;
 }
 
 }  // namespace
 
 int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& command) {
+  const auto start = std::chrono::steady_clock::now();
   try {
     CheckOptions(command);
+    const std::vector<int> frames = FramesToRender(command);
+    for (int frame : frames)
+      CheckOutputNames(ForFrame(command, frame));
     RenderOptions options;
     options.region = CommandRegion(command);
     options.width = command.width;
@@ -294,19 +428,32 @@ int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& command)
     if (isatty(STDERR_FILENO) != 0) options.progress = ShowProgress;
 
     const std::vector<ParameterSetting> settings = CommandSettings(classDesc, command);
-    const Scene scene =
-        command.scene ? LoadScene(classDesc, *command.scene) : DefaultScene(classDesc);
+    Scene scene = command.scene ? LoadScene(classDesc, *command.scene) : DefaultScene(classDesc);
     const std::string sceneName = command.scene.value_or("the default scene");
-    const auto outputs = OutputsByOption(command, scene.lights.size());
-    for (const auto& [option, path] : outputs)
-      CheckOutput(option, path);
-    CheckDistinctOutputs(outputs, scene.inputFiles);
-    CheckFormats(command);
+    CheckFrameOutputs(command, frames, scene);
+    // Every frame is checked before the first is rendered, so that a bad one writes nothing.
+    for (int frame : frames)
+      PoseScene(scene, frame);
     const EmbreeDevice device;
-    if (!command.contactSheet) {
-      RenderOneImage(classDesc, device, scene, sceneName, command, settings, options);
-    } else {
-      RenderContactSheet(classDesc, device, scene, sceneName, command, settings, options);
+    const FramesProgress framesProgress(static_cast<int>(frames.size()));
+    double rendering = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const RenderCommandOptions framed = ForFrame(command, frames[i]);
+      const CommandFrame frame{
+          frames[i], framed,
+          frames.size() > 1 ? sceneName + ", frame " + std::to_string(frames[i]) : sceneName};
+      PoseScene(scene, frame.number);
+      options.time = FrameTime(frame.number, scene.fps);
+      if (options.progress && frames.size() > 1)
+        options.progress = framesProgress.ForFrame(static_cast<int>(i), frame.number);
+      rendering +=
+          command.contactSheet
+              ? RenderContactSheet(classDesc, device, scene, sceneName, frame, settings, options)
+              : RenderOneImage(classDesc, device, scene, sceneName, frame, settings, options);
+    }
+    if (frames.size() > 1) {
+      PrintTotal(sceneName, frames.size(), rendering,
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return 0;
   } catch (...) {

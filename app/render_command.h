@@ -26,11 +26,16 @@ struct RenderCommandOptions {
   std::string mode;  // empty: as the scene says
   std::string query = "sampler";
   std::vector<std::string> settings;  // NAME=VALUE, after the scene's and the mode
+  // A list of frames (render/frame_list.h), each output's run of # becoming the frame's number;
+  // none: frame 0, as a still, with # an ordinary character.
+  std::optional<std::string> frames;
 };
 
-// Renders as the options say and prints one closing line per render on stdout. Bad input (a
-// missing or malformed scene or OBJ file, an unknown field, a bad value or setting, an output
-// that is not a regular file or names an input or another output) gets one line on stderr and
-// exit status 2, with nothing written; a file that cannot be written or a render that cannot
-// run, status 1.
+// Renders as the options say and prints one closing line per render on stdout, and for several
+// frames one of their total. The scene is read once; each frame's outputs are written as it
+// ends, all of them or none. Bad input (a missing or malformed scene or OBJ file, an unknown
+// field, a bad value at any of the frames or a bad setting, a bad list of frames, an output that
+// is not a regular file or names an input or another output) gets one line on stderr and exit
+// status 2, with nothing written; a file that cannot be written or a render that cannot run,
+// status 1, with the frames before it written.
 int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& options);

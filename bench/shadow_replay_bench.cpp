@@ -169,7 +169,7 @@ struct Recording {
     const Camera camera(scene.camera, kRecordWidth, kRecordHeight);
     frame.SetView(camera.WorldToCam());
     for (const auto& light : lights)
-      light->Update(frame, camera.WorldToCam());
+      light->Update(frame, camera.WorldToCam(), 0);
     const EmbreeDevice device;
     const ViewScene view(device, frame);
     RenderOptions options;

@@ -7,7 +7,7 @@ using TimeValue = int;
 
 // The host counts time in ticks, 4800 to the second: a whole number of ticks per frame at 24,
 // 25, 30, 48, 50 or 60 frames per second.
-inline constexpr int TIME_TICKSPERSEC = 4800;
+inline constexpr TimeValue TIME_TICKSPERSEC = 4800;
 
 inline constexpr TimeValue TIME_NegInfinity = static_cast<TimeValue>(0x80000000);
 inline constexpr TimeValue TIME_PosInfinity = 0x7FFFFFFF;

@@ -51,7 +51,7 @@ RenderLight::RenderLight(ClassDesc2& classDesc, const SceneLight& light,
     : RenderLight(light, SetUpShadowType(classDesc, light, overrides)) {}
 
 RenderLight::RenderLight(const SceneLight& light, ShadowTypePtr ownedShadowType)
-    : name(light.field + " (" + kLightKindNames[static_cast<int>(light.kind)] + " light)"),
+    : name(light.Label() + " (" + kLightKindNames[static_cast<int>(light.kind)] + " light)"),
       shadowType(std::move(ownedShadowType)),
       lightToWorld(LightToWorld(light)),
       parallel(light.kind == SceneLight::Kind::directional),
@@ -71,10 +71,10 @@ RenderLight::~RenderLight() {
   if (generator) generator->FreeBuffers();
 }
 
-void RenderLight::Update(RenderGlobals& globals, const Matrix3& worldToCam) {
+void RenderLight::Update(RenderGlobals& globals, const Matrix3& worldToCam, TimeValue time) {
   desc.position = lightToWorld.GetTrans() * worldToCam;
   shineDirection = Normalize(VectorTransform(-lightToWorld.GetRow(2), worldToCam));
-  if (!generator->Update(0, RendContext(), &globals, lightToWorld))
+  if (!generator->Update(time, RendContext(), &globals, lightToWorld))
     Fail("its shadow generator could not build its exclusion list and sample arrays");
   generator->UpdateForView(worldToCam);
   sampleCount = generator->SampleCount();

@@ -10,6 +10,7 @@
 
 #include "engine/render_objects.h"
 #include "host/class_desc.h"
+#include "host/interval.h"
 #include "render/counting_engine.h"
 #include "render/host_objects.h"
 #include "scene/parameter_settings.h"
@@ -29,9 +30,9 @@ class RenderLight {
   RenderLight& operator=(const RenderLight&) = delete;
   ~RenderLight();
 
-  // Frame 0 of globals, seen through worldToCam. Throws std::runtime_error, naming the light,
-  // when its generator cannot build its exclusion list and sample arrays.
-  void Update(RenderGlobals& globals, const Matrix3& worldToCam);
+  // The frame of globals at the host's time, seen through worldToCam. Throws std::runtime_error,
+  // naming the light, when its generator cannot build its exclusion list and sample arrays.
+  void Update(RenderGlobals& globals, const Matrix3& worldToCam, TimeValue time);
   // After the frame: throws std::runtime_error, naming the light, when its ray-trace engine
   // declined the frame's queries (it could not build the shadow scene), which left the light
   // unshadowed.
@@ -54,7 +55,7 @@ class RenderLight {
   // Throws std::runtime_error: the light's name, then what.
   [[noreturn]] void Fail(const std::string& what) const;
 
-  std::string name;  // "lights[0] (point light)", for messages
+  std::string name;  // "lights[0] (point light)" or "key (point light)", for messages
   ShadowTypePtr shadowType;
   CountingEngine* engine = nullptr;  // owned by shadowType
   LightRenderDesc desc;              // the generator keeps a pointer to it

@@ -28,7 +28,7 @@ RenderResult RenderLights(const EmbreeDevice& device, const Scene& scene,
   const auto start = std::chrono::steady_clock::now();
   frame.SetView(camera.WorldToCam());
   for (const auto& light : lights)
-    light->Update(frame, camera.WorldToCam());
+    light->Update(frame, camera.WorldToCam(), options.time);
   const ViewScene view(device, frame);
   RenderResult result;
   const RenderInputs inputs{frame, view, camera, lights, scene.ambient, scene.background};

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "host/interval.h"
 #include "image/frame_buffer_allocator.h"
 #include "render/camera.h"
 #include "render/frame.h"
@@ -28,6 +29,7 @@ struct RenderOptions {
   int height = 720;
   int threads = 1;
   unsigned seed = 0;         // of the shadows' jitter and the camera rays within a pixel
+  TimeValue time = 0;        // the host's time of the frame, which the generators are updated at
   int samplesPerPixel = 1;   // camera rays per pixel, stratified; 1: through the pixel's centre
   bool directQuery = false;  // ShadowQuery instead of a sampler per shaded point
   // Only these pixels of the width × height frame, wholly inside it and not empty, each as the

@@ -1,11 +1,11 @@
 #include "scene/scene_json.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <nlohmann/json.hpp>
-#include <numbers>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -15,6 +15,7 @@
 #include "scene/input_file.h"
 #include "scene/obj_mesh.h"
 #include "scene/scene_error.h"
+#include "scene/scene_pose.h"
 #include "scene/scene_values.h"
 #include "scene/shapes.h"
 
@@ -59,8 +60,16 @@ struct Field {
   }
   Field At(std::size_t i) const { return {value[i], path + "[" + std::to_string(i) + "]", source}; }
 
+  // Whether the value is {"keys": ...}, which only animatable fields take (Animatable).
+  bool IsKeys() const { return value.is_object() && value.contains("keys"); }
+  // Keys where a field takes one value are refused as such, not as a value of the wrong kind.
+  void RefuseKeys() const {
+    if (IsKeys()) Fail("cannot be animated");
+  }
+
   // An object whose keys are all among known.
   void ExpectObject(std::initializer_list<std::string_view> known) const {
+    RefuseKeys();
     if (!value.is_object()) Fail("must be an object");
     for (const auto& item : value.items()) {
       bool found = false;
@@ -74,20 +83,24 @@ struct Field {
     }
   }
   const json& Array(std::size_t size = 0) const {
+    RefuseKeys();
     if (!value.is_array() || (size > 0 && value.size() != size)) {
       Fail(size > 0 ? "must be an array of " + std::to_string(size) : "must be an array");
     }
     return value;
   }
   std::string String() const {
+    RefuseKeys();
     if (!value.is_string()) Fail("must be a string");
     return value.get<std::string>();
   }
   bool Boolean() const {
+    RefuseKeys();
     if (!value.is_boolean()) Fail("must be true or false");
     return value.get<bool>();
   }
   float Number() const {
+    RefuseKeys();
     if (!value.is_number()) Fail("must be a number");
     const double number = value.get<double>();
     const std::string problem = SceneValueProblem(number);
@@ -105,9 +118,13 @@ struct Field {
     return number;
   }
   int Integer(int lowest, int highest) const {
+    RefuseKeys();
     if (!value.is_number_integer()) Fail("must be an integer");
-    const long long number = value.get<long long>();
-    if (number < lowest || number > highest)
+    // JSON's integers beyond a signed 64-bit one arrive unsigned, and would wrap to negatives.
+    const bool beyond = value.is_number_unsigned() &&
+                        value.get<std::uint64_t>() > std::numeric_limits<long long>::max();
+    const long long number = beyond ? 0 : value.get<long long>();
+    if (beyond || number < lowest || number > highest)
       Fail("must be an integer from " + std::to_string(lowest) + " to " + std::to_string(highest));
     return static_cast<int>(number);
   }
@@ -133,17 +150,70 @@ struct Field {
   }
 };
 
-// On unit vectors, so that no product of lengths overflows.
-bool Parallel(const Point3& a, const Point3& b) {
-  return Length(Cross(Normalize(a), Normalize(b))) <= 1e-6f;
-}
-
 // A direction from `from` to `to` that is usable with up: not empty, not along up.
 void CheckAim(const Field& parent, const Point3& from, const Point3& to, const Point3& up) {
-  if (Length(to - from) == 0) parent["target"].Fail("must differ from the position");
-  if (Length(up) == 0 || Parallel(to - from, up)) {
-    parent.source.Fail(parent.Child("up"), "must not be zero nor along the line to the target");
+  if (auto problem = AimProblem(from, to, up))
+    parent.source.Fail(parent.Child(problem->field), problem->message);
+}
+
+// The keys of {"keys": [[frame, value], ...]}, each value read by read: at least one, at whole
+// frames in increasing order.
+template <class T, class Read>
+Keys<T> ReadKeys(const Field& field, const Read& read) {
+  for (const auto& item : field.value.items()) {
+    if (item.key() != "keys")
+      field.source.Fail(field.Child(item.key()), "unknown field; known fields: keys");
   }
+  const Field list = field["keys"];
+  if (!list.value.is_array() || list.value.empty())
+    list.Fail("must be a non-empty array of keys, each [frame, value]");
+  Keys<T> keys;
+  for (std::size_t i = 0; i < list.value.size(); ++i) {
+    const Field key = list.At(i);
+    if (!key.value.is_array() || key.value.size() != 2) key.Fail("must be a key: [frame, value]");
+    const Field frame = key.At(0);
+    const int number = frame.Integer(-kLargestFrame, kLargestFrame);
+    if (!keys.empty() && number == keys.back().frame)
+      frame.Fail("frame " + std::to_string(number) + " has two keys");
+    if (!keys.empty() && number < keys.back().frame) {
+      frame.Fail("frame " + std::to_string(number) + " follows frame " +
+                 std::to_string(keys.back().frame) + ": keys go in increasing frame order");
+    }
+    keys.push_back({number, read(key.At(1))});
+  }
+  return keys;
+}
+
+// A field that may be animated: its one value, read by read, or its keys, which go to keys; the
+// value is then the first key's until the scene is posed.
+template <class T, class Read>
+T Animatable(const Field& field, Keys<T>& keys, const Read& read) {
+  if (!field.IsKeys()) return read(field);
+  keys = ReadKeys<T>(field, read);
+  return keys.front().value;
+}
+
+Point3 VectorValue(const Field& field) {
+  return field.Vector();
+}
+
+Color ColourValue(const Field& field) {
+  return field.Colour();
+}
+
+float PositiveValue(const Field& field) {
+  return field.Positive();
+}
+
+float NotNegativeValue(const Field& field) {
+  return field.NotNegative();
+}
+
+// A full angle of a cone or a view, in degrees.
+float AngleValue(const Field& field) {
+  const float degrees = field.Positive();
+  if (degrees >= 180) field.Fail("must be below 180 degrees");
+  return degrees;
 }
 
 SceneCamera ReadCamera(const Field& field) {
@@ -154,17 +224,18 @@ SceneCamera ReadCamera(const Field& field) {
         static_cast<SceneCamera::Projection>(field["type"].Choice({"perspective", "orthographic"}));
   }
   const bool perspective = camera.projection == SceneCamera::Projection::perspective;
-  camera.position = field["position"].Vector();
-  camera.target = field["target"].Vector();
-  if (field.Has("up")) camera.up = field["up"].Vector();
-  CheckAim(field, camera.position, camera.target, camera.up);
+  SceneCamera::KeyedFields& keys = camera.keys;
+  camera.position = Animatable(field["position"], keys.position, VectorValue);
+  camera.target = Animatable(field["target"], keys.target, VectorValue);
+  if (field.Has("up")) camera.up = Animatable(field["up"], keys.up, VectorValue);
+  // Keyed aims are checked at each frame that the scene is posed at.
+  if (!keys.Any()) CheckAim(field, camera.position, camera.target, camera.up);
   if (perspective) {
     if (field.Has("width")) field["width"].Fail("is for orthographic cameras only");
-    camera.fovDegrees = field["fov"].Positive();
-    if (camera.fovDegrees >= 180) field["fov"].Fail("must be below 180 degrees");
+    camera.fovDegrees = Animatable(field["fov"], keys.fovDegrees, AngleValue);
   } else {
     if (field.Has("fov")) field["fov"].Fail("is for perspective cameras only");
-    camera.width = field["width"].Positive();
+    camera.width = Animatable(field["width"], keys.width, PositiveValue);
   }
   return camera;
 }
@@ -188,12 +259,14 @@ std::string SettingValue(const Field& field) {
 }
 
 std::vector<ParameterSetting> ReadShadow(const Field& field) {
+  field.RefuseKeys();
   if (!field.value.is_object()) field.Fail("must be an object");
   std::vector<ParameterSetting> settings;
   // Each value is taken as it is listed: looking it up by its name as a C string would lose
   // what follows a NUL byte of the name.
   for (const auto& item : field.value.items()) {
     const Field value{item.value(), field.Child(item.key()), field.source};
+    if (value.IsKeys()) value.Fail("cannot be animated yet: a shadow parameter takes one value");
     auto parsed = ParseSetting(field.source.classDesc, item.key() + "=" + SettingValue(value));
     if (const std::string* error = std::get_if<std::string>(&parsed)) field.Fail(*error);
     settings.push_back(std::get<ParameterSetting>(parsed));
@@ -202,23 +275,31 @@ std::vector<ParameterSetting> ReadShadow(const Field& field) {
 }
 
 SceneLight ReadLight(const Field& field) {
-  field.ExpectObject(
-      {"type", "position", "target", "up", "color", "intensity", "hotspot", "falloff", "shadow"});
+  field.ExpectObject({"type", "name", "position", "target", "up", "color", "intensity", "hotspot",
+                      "falloff", "shadow"});
   SceneLight light;
   light.field = field.path;
   light.kind =
       static_cast<SceneLight::Kind>(field["type"].Choice({"point", "spot", "directional"}));
-  light.position = field["position"].Vector();
-  light.target = field["target"].Vector();
-  if (field.Has("up")) light.up = field["up"].Vector();
-  CheckAim(field, light.position, light.target, light.up);
-  if (field.Has("color")) light.color = field["color"].Colour();
-  if (field.Has("intensity")) light.intensity = field["intensity"].NotNegative();
+  if (field.Has("name")) {
+    light.name = field["name"].String();
+    if (light.name.empty()) field["name"].Fail("must not be empty");
+  }
+  SceneLight::KeyedFields& keys = light.keys;
+  light.position = Animatable(field["position"], keys.position, VectorValue);
+  light.target = Animatable(field["target"], keys.target, VectorValue);
+  if (field.Has("up")) light.up = Animatable(field["up"], keys.up, VectorValue);
+  if (!keys.Any()) CheckAim(field, light.position, light.target, light.up);
+  if (field.Has("color")) light.color = Animatable(field["color"], keys.color, ColourValue);
+  if (field.Has("intensity"))
+    light.intensity = Animatable(field["intensity"], keys.intensity, NotNegativeValue);
   if (light.kind == SceneLight::Kind::spot) {
-    if (field.Has("hotspot")) light.hotspotDegrees = field["hotspot"].Positive();
-    if (field.Has("falloff")) light.falloffDegrees = field["falloff"].Positive();
-    if (light.falloffDegrees >= 180) field["falloff"].Fail("must be below 180 degrees");
-    if (light.hotspotDegrees > light.falloffDegrees) {
+    if (field.Has("hotspot"))
+      light.hotspotDegrees = Animatable(field["hotspot"], keys.hotspotDegrees, PositiveValue);
+    if (field.Has("falloff"))
+      light.falloffDegrees = Animatable(field["falloff"], keys.falloffDegrees, AngleValue);
+    if (keys.hotspotDegrees.empty() && keys.falloffDegrees.empty() &&
+        light.hotspotDegrees > light.falloffDegrees) {
       field.source.Fail(field.Child("hotspot"), "must not exceed the falloff");
     }
   } else {
@@ -230,38 +311,35 @@ SceneLight ReadLight(const Field& field) {
   return light;
 }
 
-// Scale, then rotation about x, y and z in that order (degrees), then translation.
-Matrix3 ReadTransform(const Field& field) {
+// A scale: one number for every axis, or [x, y, z].
+Point3 ScaleValue(const Field& field) {
+  const Point3 s = field.value.is_array() ? field.Vector()
+                                          : Point3(field.Number(), field.Number(), field.Number());
+  if (ZeroAlongAnAxis(s)) field.Fail("must not be 0 along any axis");
+  return s;
+}
+
+// The object's transform from its parts (TransformMatrix); with a keyed part, the parts are kept
+// for each frame's transform, which the scene's poses make.
+void ReadTransform(const Field& field, SceneObject& object) {
+  if (field.IsKeys())
+    field.Fail("cannot be animated as a whole; key its scale, rotate or translate");
   field.ExpectObject({"translate", "rotate", "scale"});
-  Matrix3 m;
-  if (field.Has("scale")) {
-    const Field scale = field["scale"];
-    const Point3 s = scale.value.is_array()
-                         ? scale.Vector()
-                         : Point3(scale.Number(), scale.Number(), scale.Number());
-    if (s.x == 0 || s.y == 0 || s.z == 0) scale.Fail("must not be 0 along any axis");
-    m = Matrix3(Point3(s.x, 0, 0), Point3(0, s.y, 0), Point3(0, 0, s.z), Point3(0, 0, 0));
+  TransformParts parts;
+  std::optional<Point3> scale, rotate, translate;
+  if (field.Has("scale")) scale = Animatable(field["scale"], parts.scale, ScaleValue);
+  if (field.Has("rotate")) rotate = Animatable(field["rotate"], parts.rotate, VectorValue);
+  if (field.Has("translate"))
+    translate = Animatable(field["translate"], parts.translate, VectorValue);
+  if (parts.scale.empty() && parts.rotate.empty() && parts.translate.empty()) {
+    object.objToWorld = TransformMatrix(scale, rotate, translate);
+    return;
   }
-  if (field.Has("rotate")) {
-    const Point3 degrees = field["rotate"].Vector();
-    for (int axis = 0; axis < 3; ++axis) {
-      const double radians = degrees[axis] * std::numbers::pi / 180;
-      const auto c = static_cast<float>(std::cos(radians));
-      const auto s = static_cast<float>(std::sin(radians));
-      const int i = (axis + 1) % 3;
-      const int j = (axis + 2) % 3;
-      Point3 rows[3] = {Point3(1, 0, 0), Point3(0, 1, 0), Point3(0, 0, 1)};
-      rows[i][i] = c;
-      rows[i][j] = s;
-      rows[j][i] = -s;
-      rows[j][j] = c;
-      m = m * Matrix3(rows[0], rows[1], rows[2], Point3(0, 0, 0));
-    }
-  }
-  if (field.Has("translate")) {
-    m = m * Matrix3(Point3(1, 0, 0), Point3(0, 1, 0), Point3(0, 0, 1), field["translate"].Vector());
-  }
-  return m;
+  // A still part as one key, which holds it at every frame.
+  if (scale && parts.scale.empty()) parts.scale = {{0, *scale}};
+  if (rotate && parts.rotate.empty()) parts.rotate = {{0, *rotate}};
+  if (translate && parts.translate.empty()) parts.translate = {{0, *translate}};
+  object.keyedTransform = std::move(parts);
 }
 
 SurfaceMaterial ReadMaterial(const Field& field) {
@@ -276,6 +354,25 @@ SurfaceMaterial ReadMaterial(const Field& field) {
   if (field.Has("castsShadows")) material.castsShadows = field["castsShadows"].Boolean();
   if (field.Has("supersampled")) material.supersampled = field["supersampled"].Boolean();
   return material;
+}
+
+// The last of lights, as field gave it, is named like no light before it.
+void CheckNameIsNew(const Field& field, const std::vector<SceneLight>& lights) {
+  const std::string& name = lights.back().name;
+  if (name.empty()) return;
+  for (std::size_t i = 0; i + 1 < lights.size(); ++i) {
+    if (lights[i].name == name) field["name"].Fail("is also the name of " + lights[i].field);
+  }
+}
+
+double ReadFramesPerSecond(const Field& field) {
+  field.RefuseKeys();
+  const double fps = field.value.is_number() ? field.value.get<double>() : 0;
+  if (!(fps >= kFewestFramesPerSecond && fps <= kMostFramesPerSecond)) {
+    field.Fail("must be a number from " + ShortestText(kFewestFramesPerSecond) + " to " +
+               ShortestText(kMostFramesPerSecond));
+  }
+  return fps;
 }
 
 enum class ShapeType { plane, quad, box, sphere, obj };
@@ -322,13 +419,8 @@ TriangleMesh ReadShape(const Field& field, ShapeType type) {
 // Every corner of the object in the world is within the bounds of a scene's numbers, however
 // large its transform makes it.
 void CheckPlacement(const Field& field, const SceneObject& object) {
-  for (const Point3& position : object.mesh.positions) {
-    const Point3 world = position * object.objToWorld;
-    for (int axis = 0; axis < 3; ++axis) {
-      if (!SceneValueProblem(world[axis]).empty())
-        field.Fail(std::string("reaches beyond ") + kSceneValueRange + " once transformed");
-    }
-  }
+  if (!PlacedWithinRange(object.mesh, object.objToWorld))
+    field.Fail(std::string("reaches beyond ") + kSceneValueRange + " once transformed");
 }
 
 SceneObject ReadObject(const Field& field) {
@@ -338,9 +430,10 @@ SceneObject ReadObject(const Field& field) {
   const auto type =
       static_cast<ShapeType>(field["type"].Choice({"plane", "quad", "box", "sphere", "obj"}));
   object.mesh = ReadShape(field, type);
-  if (field.Has("transform")) object.objToWorld = ReadTransform(field["transform"]);
+  if (field.Has("transform")) ReadTransform(field["transform"], object);
   if (field.Has("material")) object.material = ReadMaterial(field["material"]);
-  CheckPlacement(field, object);
+  // A keyed transform is placed at each frame that the scene is posed at.
+  if (!object.keyedTransform) CheckPlacement(field, object);
   return object;
 }
 
@@ -402,18 +495,24 @@ Scene ParseScene(const ClassDesc2& classDesc, const std::string& text, const std
                      reader.errorToken + " is beyond the range of numbers");
   }
   Scene scene;
+  scene.shownName = shownName;
   const Source source{shownName, folder, scene.inputFiles, classDesc};
   const Field root{document, "", source};
-  root.ExpectObject({"camera", "ambient", "background", "lights", "objects"});
+  root.ExpectObject({"camera", "ambient", "background", "fps", "lights", "objects"});
 
   scene.camera = ReadCamera(root["camera"]);
   if (root.Has("ambient")) scene.ambient = root["ambient"].Colour();
   if (root.Has("background")) scene.background = root["background"].Colour();
+  if (root.Has("fps")) scene.fps = ReadFramesPerSecond(root["fps"]);
   const Field lights = root["lights"];
-  for (std::size_t i = 0; i < lights.Array().size(); ++i)
+  for (std::size_t i = 0; i < lights.Array().size(); ++i) {
     scene.lights.push_back(ReadLight(lights.At(i)));
+    CheckNameIsNew(lights.At(i), scene.lights);
+  }
   const Field objects = root["objects"];
   for (std::size_t i = 0; i < objects.Array().size(); ++i)
     scene.objects.push_back(ReadObject(objects.At(i)));
+  // The still that a scene is read as is its frame 0.
+  PoseScene(scene, 0);
   return scene;
 }

@@ -140,6 +140,96 @@ const BadInput kBadInputs[] = {
            });
          },
      .message = {"scene.json: lights[0].shadow: unknown parameter 'pass1\\0x'"}},
+    {.name = "KeysOutOfOrder",
+     .scene =
+         [] {
+           return Spoiled([](json& s) { s["camera"]["fov"] = {{"keys", {{10, 30}, {5, 40}}}}; });
+         },
+     .message = {"scene.json: camera.fov.keys[1][0]: frame 5 follows frame 10"}},
+    {.name = "TwoKeysAtOneFrame",
+     .scene =
+         [] {
+           return Spoiled([](json& s) {
+             s["lights"][0]["intensity"] = {{"keys", {{3, 1}, {3, 2}}}};
+           });
+         },
+     .message = {"scene.json: lights[0].intensity.keys[1][0]: frame 3 has two keys"}},
+    {.name = "KeyValueNotANumber",
+     .scene =
+         [] { return Spoiled([](json& s) {
+                s["camera"]["fov"] = {{"keys", {{0, "wide"}}}};
+              }); },
+     .message = {"scene.json: camera.fov.keys[0][1]: must be a number"}},
+    {.name = "KeyFrameNotAnInteger",
+     .scene = [] { return Spoiled([](json& s) {
+                     s["camera"]["fov"] = {{"keys", {{0.5, 30}}}};
+                   }); },
+     .message = {"scene.json: camera.fov.keys[0][0]: must be an integer"}},
+    {.name = "NoKeys",
+     .scene =
+         [] {
+           return Spoiled([](json& s) { s["lights"][0]["position"] = {{"keys", json::array()}}; });
+         },
+     .message = {"scene.json: lights[0].position.keys: must be a non-empty array of keys"}},
+    {.name = "KeyValueOfTheWrongShape",
+     .scene =
+         [] {
+           return Spoiled([](json& s) {
+             s["objects"][1]["transform"]["translate"] = {{"keys", {{0, {1, 2}}}}};
+           });
+         },
+     .message = {"scene.json: objects[1].transform.translate.keys[0][1]: must be an array of 3"}},
+    {.name = "KeyNotAPair",
+     .scene =
+         [] {
+           return Spoiled([](json& s) { s["camera"]["target"] = {{"keys", {{0, {0, 0, 0}, 1}}}}; });
+         },
+     .message = {"scene.json: camera.target.keys[0]: must be a key: [frame, value]"}},
+    {.name = "KeyedValueBreaksItsRule",
+     .scene =
+         [] {
+           return Spoiled([](json& s) {
+             s["lights"][0]["color"] = {{"keys", {{0, {1, 1, 1}}, {9, {1, -1, 1}}}}};
+           });
+         },
+     .message = {"scene.json: lights[0].color.keys[1][1][1]: must be 0 or more"}},
+    {.name = "KeysOnAFieldThatCannotBeAnimated",
+     .scene =
+         [] {
+           return Spoiled([](json& s) {
+             s["objects"][1]["radius"] = {{"keys", {{0, 5}, {9, 8}}}};
+           });
+         },
+     .message = {"scene.json: objects[1].radius: cannot be animated"}},
+    {.name = "KeysOnAWholeTransform",
+     .scene =
+         [] {
+           return Spoiled([](json& s) { s["objects"][1]["transform"] = {{"keys", {{0, 5}}}}; });
+         },
+     .message = {"scene.json: objects[1].transform: cannot be animated as a whole; key its"}},
+    {.name = "KeysOfAShadowParameter",
+     .scene =
+         [] {
+           return Spoiled([](json& s) {
+             s["lights"][0]["shadow"] = {{"blur", {{"keys", {{0, 1}, {9, 2}}}}}};
+           });
+         },
+     .message = {"scene.json: lights[0].shadow.blur: cannot be animated yet"}},
+    {.name = "LightNameTwice",
+     .scene =
+         [] {
+           return Spoiled([](json& s) {
+             s["lights"][0]["name"] = "key";
+             s["lights"].push_back(s["lights"][0]);
+           });
+         },
+     .message = {"scene.json: lights[1].name: is also the name of lights[0]"}},
+    {.name = "EmptyLightName",
+     .scene = [] { return Spoiled([](json& s) { s["lights"][0]["name"] = ""; }); },
+     .message = {"scene.json: lights[0].name: must not be empty"}},
+    {.name = "FramesPerSecondOutOfRange",
+     .scene = [] { return Spoiled([](json& s) { s["fps"] = 0.5; }); },
+     .message = {"scene.json: fps: must be a number from 1 to 4800"}},
     {.name = "MissingObj", .scene = WithObj, .message = {"bad.obj: cannot read the file"}},
     {.name = "ObjNameWithNul",
      .scene =

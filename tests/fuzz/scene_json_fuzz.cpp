@@ -1,5 +1,6 @@
 // The JSON scene parser on any text, with the module's own class for the lights' shadow
-// parameters: a scene fit to render or a SceneError, never a crash, a hang or another exception.
+// parameters: a scene fit to render, posed at frames of its keys too, or a SceneError, never a
+// crash, a hang or another exception.
 // The OBJ files that a scene names are never read (see obj_mesh_stand_in.cpp).
 #include <cmath>
 #include <cstddef>
@@ -9,6 +10,8 @@
 #include "render/plugin_module.h"
 #include "scene/scene_error.h"
 #include "scene/scene_json.h"
+#include "scene/scene_keys.h"
+#include "scene/scene_pose.h"
 #include "tests/fuzz/finding_checks.h"
 
 namespace {
@@ -59,7 +62,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   try {
-    CheckScene(ParseScene(ClassOfModule(), text, "scene.json", "scenes"));
+    Scene scene = ParseScene(ClassOfModule(), text, "scene.json", "scenes");
+    CheckScene(scene);
+    // Keyed fields at their keys, between them and beyond them.
+    for (int frame : {1, 7, 100, kLargestFrame}) {
+      PoseScene(scene, frame);
+      CheckScene(scene);
+    }
   } catch (const SceneError&) {
   }
   return 0;

@@ -1,7 +1,7 @@
 // The renderer's lights when memory runs out: every allocation that a light's frame asks of the
 // host heap and of the ordinary heap fails in turn, from the making of its shadow type to its
 // first query. Each frame either answers as an undisturbed one does or fails with a message that
-// names the light; nothing leaks.
+// names the light; nothing leaks. A light that the scene names is called by its name.
 #include <gtest/gtest.h>
 
 #include <span>
@@ -51,7 +51,7 @@ Outcome LightFrame(ClassDesc2& desc, const Scene& scene,
     Frame frame(scene);
     frame.SetView(Matrix3());
     RenderLight light(desc, scene.lights[0], overrides);
-    light.Update(frame, Matrix3());
+    light.Update(frame, Matrix3(), 0);
     ScriptedShadeContext sc;
     sc.renderGlobals = &frame;
     sc.instanceIndex = -1;
@@ -100,6 +100,21 @@ TEST(RenderLightTest, EveryFailedAllocationOfAFrameNamesTheLight) {
       }
     }
   }
+}
+
+// The render's messages call a light by its name where the scene gives one.
+TEST(RenderLightTest, AMessageCallsANamedLightByItsName) {
+  SceneLight light;
+  light.kind = SceneLight::Kind::directional;
+  light.field = "lights[2]";
+  light.name = "rim";
+  std::string failure;
+  try {
+    RenderLight made(light, ShadowTypePtr());
+  } catch (const std::runtime_error& error) {
+    failure = error.what();
+  }
+  EXPECT_EQ(failure, "rim (directional light): the module could not create its shadow type");
 }
 
 }  // namespace
