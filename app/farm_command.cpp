@@ -28,7 +28,7 @@
 #include "image/image_files.h"
 #include "image/output_files.h"
 #include "render/failure.h"
-#include "render/frame_spec.h"
+#include "render/frame_list.h"
 #include "render/render_limits.h"
 #include "scene/parameter_settings.h"
 #include "scene/scene_json.h"
@@ -309,14 +309,20 @@ std::string JobName(const std::string& stem) {
 
 FarmPlan MakePlan(const ClassDesc2& classDesc, const FarmCommandOptions& options) {
   FarmPlan plan;
-  const std::vector<int> frames = ParseFrameSpec("--frames", options.frames);
+  const std::vector<int> frames = ParseFrames(options.frames);
   if (options.out.empty()) throw UsageError("--out: the file name is empty");
   if (FormatOf(options.out) != ImageFormat::exr) {
     throw UsageError("--out: " + options.out +
                      ": the file name must end in .exr, as only EXR tiles merge into their frame "
                      "bit for bit");
   }
-  CheckFramePattern("--out", options.out, frames.size());
+  CheckFrameNumberRuns("--out", options.out, frames.size());
+  // One folder holds every frame, and the work folder beside them.
+  const std::string name = std::filesystem::path(options.out).filename().string();
+  if (options.out.substr(0, options.out.size() - name.size()).find('#') != std::string::npos) {
+    throw UsageError("--out: " + options.out +
+                     ": the run of # that numbers the frames must be in the file name");
+  }
   plan.grid = ParseTiles(options.tiles, options.width, options.height);
   if (options.scene) {
     LoadScene(classDesc, *options.scene);
@@ -338,7 +344,7 @@ FarmPlan MakePlan(const ClassDesc2& classDesc, const FarmCommandOptions& options
   plan.jobName = JobName(stem);
 
   for (const int frame : frames) {
-    const std::string path = FramePath(plan.pattern.string(), frame);
+    const std::string path = FrameFileName(plan.pattern.string(), frame);
     const std::filesystem::path target = OutputTarget(path);
     if (std::filesystem::is_regular_file(target)) {
       plan.existing.push_back(frame);
@@ -350,7 +356,6 @@ FarmPlan MakePlan(const ClassDesc2& classDesc, const FarmCommandOptions& options
     }
   }
 
-  const std::string name = plan.pattern.filename().string();
   const std::size_t run = name.find('#');
   const std::size_t digits =
       run == std::string::npos ? kFrameDigits : name.find_first_not_of('#', run) - run;
@@ -364,7 +369,7 @@ FarmPlan MakePlan(const ClassDesc2& classDesc, const FarmCommandOptions& options
         task.x1 = static_cast<int>(width * (column + 1) / plan.grid.columns);
         task.y0 = static_cast<int>(height * row / plan.grid.rows);
         task.y1 = static_cast<int>(height * (row + 1) / plan.grid.rows);
-        task.tile = FramePath(tilePattern, frame) + TileName(task) + ".exr";
+        task.tile = FrameFileName(tilePattern, frame) + TileName(task) + ".exr";
         plan.tasks.push_back(task);
       }
     }
@@ -495,6 +500,21 @@ std::vector<std::string> MergeSubmission(const FarmPlan& plan, const FarmCommand
   AddSiteOptions(options, args);
   args.push_back(MergeScriptPath(plan).string());
   return args;
+}
+
+// Frames as a user writes them: runs of consecutive frames as ranges ("1-3,7").
+std::string FrameListText(const std::vector<int>& frames) {
+  std::string text;
+  for (std::size_t i = 0; i < frames.size();) {
+    std::size_t end = i + 1;
+    while (end < frames.size() && frames[end] == frames[end - 1] + 1)
+      ++end;
+    if (!text.empty()) text += ',';
+    text += std::to_string(frames[i]);
+    if (end - i > 1) text += "-" + std::to_string(frames[end - 1]);
+    i = end;
+  }
+  return text;
 }
 
 std::string Summary(const FarmPlan& plan) {

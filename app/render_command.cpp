@@ -110,18 +110,8 @@ std::vector<std::pair<const char*, std::string>> OutputNames(const RenderCommand
 std::vector<int> FramesToRender(const RenderCommandOptions& options) {
   if (!options.frames) return {0};
   const std::vector<int> frames = ParseFrames(*options.frames);
-  for (const auto& [option, name] : OutputNames(options)) {
-    const int runs = FrameNumberRuns(name);
-    if (runs > 1) {
-      throw UsageError(std::string(option) + ": " + name + " holds " + std::to_string(runs) +
-                       " runs of #; the frame's number takes one");
-    }
-    if (runs == 0 && frames.size() > 1) {
-      throw UsageError(std::string(option) + ": " + name + " holds no # for the frame's number, " +
-                       "which " + std::to_string(frames.size()) +
-                       " frames need (shot.####.exr becomes shot.0001.exr)");
-    }
-  }
+  for (const auto& [option, name] : OutputNames(options))
+    CheckFrameNumberRuns(option, name, frames.size());
   return frames;
 }
 

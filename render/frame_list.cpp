@@ -83,6 +83,19 @@ int FrameNumberRuns(std::string_view name) {
   return runs;
 }
 
+void CheckFrameNumberRuns(const char* option, const std::string& name, std::size_t frames) {
+  const int runs = FrameNumberRuns(name);
+  if (runs > 1) {
+    throw UsageError(std::string(option) + ": " + name + " holds " + std::to_string(runs) +
+                     " runs of #; the frame's number takes one");
+  }
+  if (runs == 0 && frames > 1) {
+    throw UsageError(std::string(option) + ": " + name + " holds no # for the frame's number, " +
+                     "which " + std::to_string(frames) +
+                     " frames need (shot.####.exr becomes shot.0001.exr)");
+  }
+}
+
 std::string FrameFileName(std::string_view name, int frame) {
   const std::size_t start = name.find('#');
   if (start == std::string_view::npos) return std::string(name);

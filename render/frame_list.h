@@ -2,6 +2,7 @@
 // each frame's number (shot.####.exr).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,10 @@ std::vector<int> ParseFrames(std::string_view list);
 
 // How many runs of # name holds: "shot.####.exr" one, "a#b#.exr" two.
 int FrameNumberRuns(std::string_view name);
+
+// Throws UsageError, naming option, unless name can carry the number of each of frames: at most
+// one run of #, and one with several frames.
+void CheckFrameNumberRuns(const char* option, const std::string& name, std::size_t frames);
 
 // name with its first run of # replaced by frame, zero-padded to the run's width: "shot.####.exr"
 // at frame 1 is "shot.0001.exr", and at 12345 "shot.12345.exr". A name without # stays as it is.
