@@ -105,6 +105,18 @@ std::variant<ParameterSetting, std::string> ParseValue(const NamedParam& param,
   return std::string(def.internalName) + ": parameters of this type cannot be set";
 }
 
+template <typename T>
+void Store(IParamBlock2& block, const ParamDef& def, const T& value) {
+  block.SetValue(def.id, 0, value);
+}
+
+// A scene's reader checks its keys as a block does, so a refusal here is the program's own fault.
+template <typename T>
+void Store(IParamBlock2& block, const ParamDef& def, const ParamKeys<T>& keys) {
+  const KeysResult result = block.SetKeys(def.id, std::span<const ParamKey<T>>(keys));
+  if (!result) throw std::runtime_error(std::string(def.internalName) + ": " + result.Message());
+}
+
 }  // namespace
 
 std::string ModeNameList() {
@@ -218,6 +230,6 @@ void ApplySettings(Animatable& shadowType, std::span<const ParameterSetting> set
       throw std::runtime_error(std::string(def.internalName) + ": the shadow type has no block '" +
                                blockDef.internalName + "'");
     }
-    std::visit([&](const auto& value) { block->SetValue(def.id, 0, value); }, setting.value);
+    std::visit([&](const auto& value) { Store(*block, def, value); }, setting.value);
   }
 }

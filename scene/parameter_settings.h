@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "host/class_desc.h"
 #include "host/color.h"
@@ -47,22 +48,28 @@ std::string DefaultText(const ParamDef& def);    // "0.5", "0.1,0.1,0.1"
 // Every internal name of the class, comma separated, block by block in definition order.
 std::string KnownNames(const ClassDesc2& classDesc);
 
+// Keys of a parameter at the host's times, in strictly increasing time.
+template <typename T>
+using ParamKeys = std::vector<ParamKey<T>>;
+
 // A parameter and a value checked against its descriptor: an int for an integer, a boolean or
-// the mode, a float for a float or a distance, a Color for a colour. It points into the class's
-// descriptors, which must outlive it.
+// the mode, a float for a float or a distance, a Color for a colour; or, for an animatable
+// parameter that a scene keys, keys of such values, each checked as a still value is. It points
+// into the class's descriptors, which must outlive it.
 struct ParameterSetting {
   NamedParam param;
-  std::variant<int, float, Color> value;
+  std::variant<int, float, Color, ParamKeys<int>, ParamKeys<float>, ParamKeys<Color>> value;
 };
 
-// The setting that "NAME=VALUE" gives: integers in decimal, the mode by name or number, booleans
-// as 0, 1, true or false, floats and distances in decimal, a colour as "r,g,b", each within
-// AllowedRange. The one parser of settings, for --set, a scene's shadow parameters and the lab.
-// A refused one answers a one-line message that names the parameter and its range, or that
+// The still setting that "NAME=VALUE" gives: integers in decimal, the mode by name or number,
+// booleans as 0, 1, true or false, floats and distances in decimal, a colour as "r,g,b", each
+// within AllowedRange. The one parser of settings, for --set, a scene's shadow parameters and the
+// lab. A refused one answers a one-line message that names the parameter and its range, or that
 // lists the known names.
 std::variant<ParameterSetting, std::string> ParseSetting(const ClassDesc2& classDesc,
                                                          std::string_view setting);
 
-// Stores each setting in shadowType at time 0, in order. Throws std::runtime_error when the
-// shadow type lacks a block that its class lists.
+// Stores each setting in shadowType, in order: a value at time 0, which holds for all time and
+// replaces the parameter's keys, and keys with SetKeys. Throws std::runtime_error when the shadow
+// type lacks a block that its class lists or a block refuses keys.
 void ApplySettings(Animatable& shadowType, std::span<const ParameterSetting> settings);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "host/param_block.h"
 #include "host/point3.h"
 #include "scene/float_text.h"
 #include "scene/input_file.h"
@@ -258,7 +259,45 @@ std::string SettingValue(const Field& field) {
   field.Fail("must be a number, true or false, a mode's name, or an array of three numbers");
 }
 
-std::vector<ParameterSetting> ReadShadow(const Field& field) {
+// The still value of shadow parameter name that value gives, as ParseSetting checks it; a refused
+// one fails at place with ParseSetting's message.
+ParameterSetting ShadowValue(const std::string& name, const Field& value, const Field& place) {
+  auto parsed = ParseSetting(value.source.classDesc, name + "=" + SettingValue(value));
+  if (const std::string* error = std::get_if<std::string>(&parsed)) place.Fail(*error);
+  return std::get<ParameterSetting>(parsed);
+}
+
+// The still values of keys, all of type T, as keys at the host's times of their frames.
+template <typename T>
+ParamKeys<T> AtHostTimes(const Keys<ParameterSetting>& keys, double fps) {
+  ParamKeys<T> timed;
+  for (const Key<ParameterSetting>& key : keys)
+    timed.push_back({FrameTime(key.frame, fps), std::get<T>(key.value.value)});
+  return timed;
+}
+
+// A keyed shadow parameter: each key's value read, and refused at its key, as the parameter's
+// still value is, and the keys moved to the host's times of their frames, between which the
+// parameter's block interpolates. Frames in increasing order give times in increasing order at
+// every frame rate, as frames lie at least a tick apart.
+ParameterSetting ShadowKeys(const std::string& name, const Field& value, double fps) {
+  const std::optional<NamedParam> param = FindParameter(value.source.classDesc, name);
+  if (param && (param->def->flags & P_ANIMATABLE) == 0)
+    value.Fail(KeysResult{.status = KeysResult::NotAnimatable}.Message());
+  const Keys<ParameterSetting> keys = ReadKeys<ParameterSetting>(
+      value, [&name](const Field& key) { return ShadowValue(name, key, key); });
+  const ParameterSetting& first = keys.front().value;
+  ParameterSetting setting{first.param, {}};
+  if (std::holds_alternative<int>(first.value))
+    setting.value = AtHostTimes<int>(keys, fps);
+  else if (std::holds_alternative<float>(first.value))
+    setting.value = AtHostTimes<float>(keys, fps);
+  else
+    setting.value = AtHostTimes<Color>(keys, fps);
+  return setting;
+}
+
+std::vector<ParameterSetting> ReadShadow(const Field& field, double fps) {
   field.RefuseKeys();
   if (!field.value.is_object()) field.Fail("must be an object");
   std::vector<ParameterSetting> settings;
@@ -266,15 +305,13 @@ std::vector<ParameterSetting> ReadShadow(const Field& field) {
   // what follows a NUL byte of the name.
   for (const auto& item : field.value.items()) {
     const Field value{item.value(), field.Child(item.key()), field.source};
-    if (value.IsKeys()) value.Fail("cannot be animated yet: a shadow parameter takes one value");
-    auto parsed = ParseSetting(field.source.classDesc, item.key() + "=" + SettingValue(value));
-    if (const std::string* error = std::get_if<std::string>(&parsed)) field.Fail(*error);
-    settings.push_back(std::get<ParameterSetting>(parsed));
+    settings.push_back(value.IsKeys() ? ShadowKeys(item.key(), value, fps)
+                                      : ShadowValue(item.key(), value, field));
   }
   return settings;
 }
 
-SceneLight ReadLight(const Field& field) {
+SceneLight ReadLight(const Field& field, double fps) {
   field.ExpectObject({"type", "name", "position", "target", "up", "color", "intensity", "hotspot",
                       "falloff", "shadow"});
   SceneLight light;
@@ -307,7 +344,7 @@ SceneLight ReadLight(const Field& field) {
       if (field.Has(key)) field[key].Fail("is for spot lights only");
     }
   }
-  if (field.Has("shadow")) light.shadow = ReadShadow(field["shadow"]);
+  if (field.Has("shadow")) light.shadow = ReadShadow(field["shadow"], fps);
   return light;
 }
 
@@ -506,7 +543,7 @@ Scene ParseScene(const ClassDesc2& classDesc, const std::string& text, const std
   if (root.Has("fps")) scene.fps = ReadFramesPerSecond(root["fps"]);
   const Field lights = root["lights"];
   for (std::size_t i = 0; i < lights.Array().size(); ++i) {
-    scene.lights.push_back(ReadLight(lights.At(i)));
+    scene.lights.push_back(ReadLight(lights.At(i), scene.fps));
     CheckNameIsNew(lights.At(i), scene.lights);
   }
   const Field objects = root["objects"];

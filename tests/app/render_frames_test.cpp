@@ -4,6 +4,7 @@
 // written.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -94,6 +95,13 @@ TEST(RenderFramesTest, AFrameAmongOthersIsTheFrameRenderedAlone) {
 float Between(float a, float b, int f0, int f1, int f) {
   const float s = static_cast<float>(f - f0) / static_cast<float>(f1 - f0);
   return a + (b - a) * s;
+}
+
+// The value of keys (f0, a) and (f1, b) at frame f: a up to f0, b from f1, Between between.
+float Keyed(float a, float b, int f0, int f1, int f) {
+  if (f <= f0) return a;
+  if (f >= f1) return b;
+  return Between(a, b, f0, f1, f);
 }
 
 json Floats(std::initializer_list<float> values) {
@@ -190,6 +198,55 @@ INSTANTIATE_TEST_SUITE_P(Fields, KeyedFieldTest, testing::ValuesIn(kKeyedFields)
                          [](const testing::TestParamInfo<KeyedField>& info) {
                            return std::string(info.param.name);
                          });
+
+// A light's shadow parameters keyed in the scene reach the module as keys at the frames' times:
+// each frame renders as the still scene that holds the values the host reads there, before, at,
+// between and after the keys. At 24 frames a second a frame is 200 ticks, so the host's fraction
+// of ticks between two keys is the fraction of frames; pass1 is rounded to the nearest, half away
+// from zero (3.5 at frame 4). A --set after the scene makes its parameter still.
+TEST(RenderFramesTest, KeyedShadowParametersRenderAsTheirValuesAtEachFrame) {
+  const RenderFolder folder;
+  json keyed = SpotScene();
+  keyed["lights"][0]["shadow"] = {
+      {"shadow_width", {{"keys", {{2, 3}, {9, 17}}}}},
+      {"pass1", {{"keys", {{2, 2}, {6, 5}}}}},
+      {"aa_threshold", {{"keys", {{0, {0.1, 0.1, 0.1}}, {9, {0.5, 0.3, 0.02}}}}}}};
+  WriteText(folder / "keyed.json", keyed.dump());
+  const std::vector<int> frames = {0, 3, 4, 6, 7, 12};
+  const ProgramRun run = folder.Run("render keyed.json --frames 0,3,4,6,7,12" + kSmall +
+                                    " --out keyed.#.pfm --attenuation keyed-shadow.#.pfm");
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (int f : frames) {
+    json still = SpotScene();
+    still["lights"][0]["shadow"] = {
+        {"shadow_width", Keyed(3, 17, 2, 9, f)},
+        {"pass1", std::lround(Keyed(2, 5, 2, 6, f))},
+        {"aa_threshold", Floats({Keyed(0.1f, 0.5f, 0, 9, f), Keyed(0.1f, 0.3f, 0, 9, f),
+                                 Keyed(0.1f, 0.02f, 0, 9, f)})}};
+    WriteText(folder / "still.json", still.dump());
+    const ProgramRun stillRun = folder.Run("render still.json" + kSmall +
+                                           " --out still.pfm --attenuation still-shadow.pfm");
+    ASSERT_EQ(stillRun.status, 0) << stillRun.err;
+    const std::string n = std::to_string(f);
+    EXPECT_EQ(ReadText(folder / ("keyed." + n + ".pfm")), ReadText(folder / "still.pfm"))
+        << "frame " << f;
+    EXPECT_EQ(ReadText(folder / ("keyed-shadow." + n + ".pfm")),
+              ReadText(folder / "still-shadow.pfm"))
+        << "frame " << f;
+  }
+  EXPECT_NE(ReadText(folder / "keyed-shadow.0.pfm"), ReadText(folder / "keyed-shadow.4.pfm"));
+
+  const ProgramRun set = folder.Run(
+      "render keyed.json --frames 7 --set shadow_width=5 --set "
+      "pass1=4 --set aa_threshold=0.1,0.1,0.1" +
+      kSmall + " --attenuation set-shadow.pfm --out set.pfm");
+  ASSERT_EQ(set.status, 0) << set.err;
+  json still = SpotScene();
+  still["lights"][0]["shadow"] = {{"shadow_width", 5}, {"pass1", 4}};
+  WriteText(folder / "still.json", still.dump());
+  ASSERT_EQ(folder.Run("render still.json" + kSmall + " --attenuation still-shadow.pfm").status, 0);
+  EXPECT_EQ(ReadText(folder / "set-shadow.pfm"), ReadText(folder / "still-shadow.pfm"));
+}
 
 // A run refused before anything is rendered: its options, what its one line must say, and what
 // spoils the scene when the scene is at fault.

@@ -207,14 +207,39 @@ const BadInput kBadInputs[] = {
            return Spoiled([](json& s) { s["objects"][1]["transform"] = {{"keys", {{0, 5}}}}; });
          },
      .message = {"scene.json: objects[1].transform: cannot be animated as a whole; key its"}},
-    {.name = "KeysOfAShadowParameter",
+    {.name = "KeysOfAShadowParameterThatCannotBeAnimated",
      .scene =
          [] {
            return Spoiled([](json& s) {
-             s["lights"][0]["shadow"] = {{"blur", {{"keys", {{0, 1}, {9, 2}}}}}};
+             s["lights"][0]["shadow"] = {{"shadow_Mode", {{"keys", {{0, "disc"}, {9, "box"}}}}}};
            });
          },
-     .message = {"scene.json: lights[0].shadow.blur: cannot be animated yet"}},
+     .message = {"scene.json: lights[0].shadow.shadow_Mode: cannot be animated"}},
+    {.name = "ShadowParameterKeyOutOfRange",
+     .scene =
+         [] {
+           return Spoiled([](json& s) {
+             s["lights"][0]["shadow"] = {{"pass1", {{"keys", {{0, 2}, {9, 99}}}}}};
+           });
+         },
+     .message = {"scene.json: lights[0].shadow.pass1.keys[1][1]: pass1: 99 is outside the range "
+                 "1..15"}},
+    {.name = "ShadowParameterKeysOutOfOrder",
+     .scene =
+         [] {
+           return Spoiled([](json& s) {
+             s["lights"][0]["shadow"] = {{"shadow_width", {{"keys", {{9, 1}, {3, 2}}}}}};
+           });
+         },
+     .message = {"scene.json: lights[0].shadow.shadow_width.keys[1][0]: frame 3 follows frame 9"}},
+    {.name = "KeysOfAnUnknownShadowParameter",
+     .scene =
+         [] {
+           return Spoiled([](json& s) {
+             s["lights"][0]["shadow"] = {{"pass3", {{"keys", {{0, 2}}}}}};
+           });
+         },
+     .message = {"scene.json: lights[0].shadow.pass3.keys[0][1]: unknown parameter 'pass3'"}},
     {.name = "LightNameTwice",
      .scene =
          [] {

@@ -1,13 +1,15 @@
 // The JSON scene parser on any text, with the module's own class for the lights' shadow
-// parameters: a scene fit to render, posed at frames of its keys too, or a SceneError, never a
-// crash, a hang or another exception.
+// parameters: a scene fit to render, posed at frames of its keys too, whose shadow settings the
+// module's shadow type takes, or a SceneError, never a crash, a hang or another exception.
 // The OBJ files that a scene names are never read (see obj_mesh_stand_in.cpp).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "render/host_objects.h"
 #include "render/plugin_module.h"
+#include "scene/parameter_settings.h"
 #include "scene/scene_error.h"
 #include "scene/scene_json.h"
 #include "scene/scene_keys.h"
@@ -46,24 +48,35 @@ void CheckScene(const Scene& scene) {
   }
 }
 
-// The module beside the target, loaded once.
-const ClassDesc2& ClassOfModule() {
-  static const PluginModule module(DefaultModulePath());
-  return *module.AreaShadowClassDesc();
+// The module beside the target and one shadow type of it, which every light's settings set anew.
+struct LoadedModule {
+  PluginModule module{DefaultModulePath()};
+  ClassDesc2& classDesc = *module.AreaShadowClassDesc();
+  ShadowTypePtr shadowType{classDesc.CreateShadowType(0)};
+};
+
+LoadedModule& Module() {
+  static LoadedModule loaded;
+  return loaded;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ClassOfModule();
+  Module();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  LoadedModule& loaded = Module();
   const std::string text(reinterpret_cast<const char*>(data), size);
   try {
-    Scene scene = ParseScene(ClassOfModule(), text, "scene.json", "scenes");
+    Scene scene = ParseScene(loaded.classDesc, text, "scene.json", "scenes");
     CheckScene(scene);
+    // The shadow type takes every value and every list of keys that the reader took, or
+    // ApplySettings throws.
+    for (const SceneLight& light : scene.lights)
+      ApplySettings(*loaded.shadowType, light.shadow);
     // Keyed fields at their keys, between them and beyond them.
     for (int frame : {1, 7, 100, kLargestFrame}) {
       PoseScene(scene, frame);
