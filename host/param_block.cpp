@@ -178,6 +178,14 @@ IParamBlock2::Slot* IParamBlock2::Find(ParamID id, std::initializer_list<ParamTy
   return nullptr;
 }
 
+bool IParamBlock2::HasKeys(ParamID id) const {
+  const auto params = desc->Params();
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    if (params[i].id == id) return !std::holds_alternative<std::monostate>(slots[i].keys);
+  }
+  return false;
+}
+
 bool IParamBlock2::GetValue(ParamID id, TimeValue t, int& value, Interval& valid, int) {
   const Slot* slot = Find(id, {TYPE_INT, TYPE_BOOL});
   if (slot == nullptr) return false;

@@ -216,6 +216,8 @@ class HOST_API IParamBlock2 : public ReferenceTarget {
   KeysResult SetKeys(ParamID id, std::span<const ParamKey<int>> keys);
   KeysResult SetKeys(ParamID id, std::span<const ParamKey<float>> keys);
   KeysResult SetKeys(ParamID id, std::span<const ParamKey<Color>> keys);
+  // Whether parameter id is animated by keys.
+  bool HasKeys(ParamID id) const;
 
   // The first parameter map of id mapId that shows the block, or null. A value set by code does
   // not refresh the maps.

@@ -161,12 +161,18 @@ std::vector<ShadowTypePtr> LabSession::CloneShadowTypes() const {
 std::string LabSession::SavedScene() const {
   nlohmann::ordered_json saved = sceneJson;
   for (int light = 0; light < LightCount(); ++light) {
+    const nlohmann::ordered_json given =
+        sceneJson["lights"][light].value("shadow", nlohmann::ordered_json::object());
     nlohmann::ordered_json shadow = nlohmann::ordered_json::object();
     for (int i = 0; i < classDesc.NumParamBlockDescs(); ++i) {
       ParamBlockDesc2& desc = *classDesc.GetParamBlockDesc(i);
       IParamBlock2& block = *shadowTypes[light]->ParamBlockById(desc.Block().id);
-      for (const ParamDef& def : desc.Params())
-        shadow[def.internalName] = SceneValue(block, def);
+      for (const ParamDef& def : desc.Params()) {
+        // A parameter that the page left alone keeps the scene's keys, which only the scene
+        // gives; a change on the page made it still.
+        const bool keyed = block.HasKeys(def.id) && given.contains(def.internalName);
+        shadow[def.internalName] = keyed ? given[def.internalName] : SceneValue(block, def);
+      }
     }
     saved["lights"][light]["shadow"] = shadow;
   }

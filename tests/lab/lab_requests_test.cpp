@@ -3,6 +3,8 @@
 // command makes of the same settings.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include "render/render_scene.h"
 #include "render/view_scene.h"
 #include "scene/default_scene.h"
+#include "scene/scene_json.h"
 #include "tests/fixtures/parsed_settings.h"
 
 namespace {
@@ -124,6 +127,30 @@ TEST_F(LabRequestsTest, APictureAfterChangesIsThatOfRenderWithTheSameSetSettings
 TEST_F(LabRequestsTest, AfterStopNoRenderRuns) {
   handler.Stop();
   EXPECT_EQ(Render(0, "preview").status, 409);
+}
+
+// The saved scene keeps a shadow parameter's keys, which the page shows only at frame 0, until a
+// change on the page makes the parameter still.
+TEST(LabSavedSceneTest, KeepsTheScenesKeysOfWhatThePageLeftAlone) {
+  PluginModule module{AREASHADOWS_MODULE};
+  ClassDesc2& classDesc = *module.AreaShadowClassDesc();
+  const std::string text = R"({"camera": {"type": "orthographic", "position": [0, 0, 10],
+    "target": [0, 0, 0], "up": [0, 1, 0], "width": 10},
+    "lights": [{"type": "point", "position": [0, 0, 10],
+    "target": [0, 0, 0], "shadow": {"shadow_width": {"keys": [[1, 2], [9, 6]]},
+    "blur": {"keys": [[1, 0.5], [9, 1.5]]}}}], "objects": []})";
+  LabSession session{module, classDesc, ParseScene(classDesc, text, "keyed.json", "."), text,
+                     "keyed.json"};
+  LabHandler handler{session, {.width = 8, .height = 4, .threads = 1}};
+  ASSERT_EQ(
+      handler.Handle({"POST", "/set", {{"light", "0"}, {"name", "blur"}, {"value", "3"}}}).status,
+      200);
+
+  const nlohmann::json shadow =
+      nlohmann::json::parse(handler.Handle({"GET", "/scene", {}}).body)["lights"][0]["shadow"];
+  EXPECT_EQ(shadow["shadow_width"], nlohmann::json::parse(R"({"keys": [[1, 2], [9, 6]]})"));
+  EXPECT_EQ(shadow["blur"], 3);
+  EXPECT_EQ(shadow["pass1"], 2);
 }
 
 }  // namespace
