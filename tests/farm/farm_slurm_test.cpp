@@ -20,12 +20,12 @@ TEST_F(FarmSlurmTest, TwoFramesOfFourTilesMergeIntoTheFramesRenderedAlone) {
   const std::string farm = program + " farm " + Quote(ANIMATED_SCENE) +
                            " --tiles 2x2 --cpus-per-task 2 --out " +
                            Quote("farm's out/shot.####.exr") + image;
-  const CommandRun run = Run(farm + " --wait --wait-timeout 240");
+  const ProgramRun run = Run(farm + " --wait --wait-timeout 240");
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("areashadows: merged 2 frames into"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("frames merged 2/2, tasks done 8/8"), std::string::npos) << run.err;
 
-  const CommandRun alone =
+  const ProgramRun alone =
       Run(program + " render " + Quote(ANIMATED_SCENE) + " --out alone/shot.####.exr" + image);
   ASSERT_EQ(alone.status, 0) << alone.err;
   // Each task rendered its own frame, at its own time.
@@ -41,7 +41,7 @@ TEST_F(FarmSlurmTest, TwoFramesOfFourTilesMergeIntoTheFramesRenderedAlone) {
   for (const auto& file :
        std::filesystem::directory_iterator(work_ / "farm's out" / ".areashadows-farm-shot.frames"))
     EXPECT_NE(file.path().extension(), ".exr") << file.path();
-  const CommandRun again = Run(farm);
+  const ProgramRun again = Run(farm);
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.out.find("exists; nothing to submit"), std::string::npos) << again.out;
 }

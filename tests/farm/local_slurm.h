@@ -11,25 +11,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-struct CommandRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+#include "tests/fixtures/render/render_run.h"
 
 // Each test gets a fresh folder that the cluster's jobs share (they run on this machine), removed
 // with the test. SLURM_CONF points sbatch, squeue and scontrol at the cluster; a test is skipped,
@@ -39,7 +26,7 @@ class LocalSlurmTest : public testing::Test {
   void SetUp() override {
     const std::filesystem::path cluster = LOCAL_SLURM_DIR;
     if (std::filesystem::exists(cluster / "unavailable"))
-      GTEST_SKIP() << "no Slurm on this machine: " << ReadFile(cluster / "unavailable");
+      GTEST_SKIP() << "no Slurm on this machine: " << ReadText(cluster / "unavailable");
     if (!std::filesystem::exists(cluster / "env.sh"))
       GTEST_SKIP() << "no cluster runs in " << cluster.string()
                    << " (CTest starts it with the test LocalSlurm.Start; by hand: "
@@ -58,12 +45,12 @@ class LocalSlurmTest : public testing::Test {
   }
 
   // Runs a shell command inside the work folder.
-  CommandRun Run(const std::string& command) const {
+  ProgramRun Run(const std::string& command) const {
     const std::filesystem::path out = work_ / ".run.out", err = work_ / ".run.err";
     const int raw = std::system(("cd '" + work_.string() + "' && " + command + " >'" +
                                  out.string() + "' 2>'" + err.string() + "'")
                                     .c_str());
-    CommandRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+    ProgramRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(out), ReadText(err)};
     std::filesystem::remove(out);
     std::filesystem::remove(err);
     return run;
@@ -75,7 +62,7 @@ class LocalSlurmTest : public testing::Test {
   std::string Submit(const std::string& name, const std::string& options,
                      const std::string& script) const {
     std::ofstream(work_ / (name + ".sh")) << "#!/bin/sh\nset -e\n" << script;
-    const CommandRun run =
+    const ProgramRun run =
         Run("sbatch --parsable --job-name=" + name + " --chdir=. --output=" + name +
             ".log --open-mode=append " + options + " " + name + ".sh");
     EXPECT_EQ(run.status, 0) << run.err;
@@ -96,7 +83,7 @@ class LocalSlurmTest : public testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     std::string last;
     while (std::chrono::steady_clock::now() < deadline) {
-      const CommandRun run = Run("scontrol --oneliner show job " + job);
+      const ProgramRun run = Run("scontrol --oneliner show job " + job);
       last = run.out + run.err;
       // One line per task, and one for the tasks of an array that still wait together, whose
       // index is a range ("1-3").

@@ -38,9 +38,9 @@ TEST_F(LocalSlurmJobsTest, RunsAJobAfterTheArrayItWaitsFor) {
   ASSERT_FALSE(chain.array.empty() || chain.join.empty());
 
   EXPECT_EQ(WaitForEnd(chain.array), (Strings{"COMPLETED", "COMPLETED"}))
-      << ReadFile(work_ / "task.log");
-  EXPECT_EQ(WaitForEnd(chain.join), Strings{"COMPLETED"}) << ReadFile(work_ / "join.log");
-  EXPECT_EQ(ReadFile(work_ / "joined.txt"), "task 0\ntask 1\n");
+      << ReadText(work_ / "task.log");
+  EXPECT_EQ(WaitForEnd(chain.join), Strings{"COMPLETED"}) << ReadText(work_ / "join.log");
+  EXPECT_EQ(ReadText(work_ / "joined.txt"), "task 0\ntask 1\n");
 }
 
 TEST_F(LocalSlurmJobsTest, CancelsTheJobThatWaitsForAFailedTask) {
@@ -48,7 +48,7 @@ TEST_F(LocalSlurmJobsTest, CancelsTheJobThatWaitsForAFailedTask) {
   ASSERT_FALSE(chain.array.empty() || chain.join.empty());
 
   EXPECT_EQ(WaitForEnd(chain.array), (Strings{"COMPLETED", "FAILED"}))
-      << ReadFile(work_ / "task.log");
+      << ReadText(work_ / "task.log");
   EXPECT_EQ(WaitForEnd(chain.join), Strings{"CANCELLED"});
   EXPECT_TRUE(std::filesystem::exists(work_ / "task-0.txt"));
   EXPECT_FALSE(std::filesystem::exists(work_ / "joined.txt"));

@@ -9,24 +9,11 @@
 #include <string_view>
 #include <variant>
 
-#include "render/host_objects.h"
-#include "render/plugin_module.h"
 #include "scene/parameter_settings.h"
 #include "tests/fuzz/finding_checks.h"
+#include "tests/fuzz/loaded_module.h"
 
 namespace {
-
-// The module beside the target and one shadow type of it, which every input sets anew.
-struct LoadedModule {
-  PluginModule module{DefaultModulePath()};
-  ClassDesc2& classDesc = *module.AreaShadowClassDesc();
-  ShadowTypePtr shadowType{classDesc.CreateShadowType(0)};
-};
-
-LoadedModule& Module() {
-  static LoadedModule loaded;
-  return loaded;
-}
 
 void CheckStoredValue(IParamBlock2& block, const ParamDef& def) {
   const std::optional<ValueRange> range = AllowedRange(def);

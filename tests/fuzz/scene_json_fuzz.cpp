@@ -7,14 +7,13 @@
 #include <cstdint>
 #include <string>
 
-#include "render/host_objects.h"
-#include "render/plugin_module.h"
 #include "scene/parameter_settings.h"
 #include "scene/scene_error.h"
 #include "scene/scene_json.h"
 #include "scene/scene_keys.h"
 #include "scene/scene_pose.h"
 #include "tests/fuzz/finding_checks.h"
+#include "tests/fuzz/loaded_module.h"
 
 namespace {
 
@@ -46,18 +45,6 @@ void CheckScene(const Scene& scene) {
         Finding("a corner in world space lies beyond the range of rays");
     }
   }
-}
-
-// The module beside the target and one shadow type of it, which every light's settings set anew.
-struct LoadedModule {
-  PluginModule module{DefaultModulePath()};
-  ClassDesc2& classDesc = *module.AreaShadowClassDesc();
-  ShadowTypePtr shadowType{classDesc.CreateShadowType(0)};
-};
-
-LoadedModule& Module() {
-  static LoadedModule loaded;
-  return loaded;
 }
 
 }  // namespace
