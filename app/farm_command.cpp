@@ -288,7 +288,7 @@ struct FarmPlan {
   std::filesystem::path work;     // the work folder
   std::string jobName;
   TileGrid grid;
-  std::vector<int> frames;             // those to render, in the spec's order
+  std::vector<int> frames;             // those to render, in the list's order
   std::vector<int> existing;           // those skipped, as their output exists
   std::map<int, std::string> outputs;  // each frame's file, its links followed
   std::vector<Task> tasks;             // by array index

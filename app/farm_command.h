@@ -12,7 +12,7 @@
 
 struct FarmCommandOptions {
   std::optional<std::string> scene;  // none: the default scene
-  std::string frames;                // a frame spec: 12, 1-240, 1-240x4, or a comma list
+  std::string frames;                // a frame list: 12, 1-240, 1-240x4, or a comma list
   std::string tiles = "1x1";         // columns x rows
   std::string out;                   // .exr, with a run of '#' for the frame number
 

@@ -3,7 +3,7 @@
 //   areashadows patterns [--mode MODE] [--set NAME=VALUE]... [--svg FILE.svg]
 //                                                the sample set of a generator, as JSON
 //   areashadows render [SCENE.json] [options]    a scene, or the default scene, as a picture
-//   areashadows farm [SCENE.json] --frames SPEC --tiles CxR --out PATTERN.exr [options]
+//   areashadows farm [SCENE.json] --frames LIST --tiles CxR --out PATTERN.exr [options]
 //                                                frames as tiles on a Slurm cluster, merged
 //   areashadows serve [SCENE.json] [options]     the shadow lab in the browser
 //   areashadows --version                        the program's, module's and Embree's versions
@@ -142,7 +142,7 @@ CLI::App* AddFarmCommand(CLI::App& app, FarmCommandOptions& options, const std::
   command
       ->add_option("--frames", options.frames,
                    "Frames: 12, 1-240, 1-240x4 (every 4th) or a comma list of those")
-      ->type_name("SPEC")
+      ->type_name("LIST")
       ->required();
   command
       ->add_option("--tiles", options.tiles, "Tiles of each frame, columns x rows, one task each")
