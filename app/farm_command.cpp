@@ -24,6 +24,7 @@
 #include <thread>
 #include <variant>
 
+#include "app/render_command.h"
 #include "app/report_failure.h"
 #include "image/image_files.h"
 #include "image/output_files.h"
@@ -248,17 +249,9 @@ void CheckSetting(const ClassDesc2& classDesc, const std::string& text) {
 
 void CheckOptions(const ClassDesc2& classDesc, const FarmCommandOptions& options) {
   if (options.scene && options.scene->empty()) throw UsageError("the scene file name is empty");
-  CheckRange("--width", options.width, 1, kLargestSide);
-  CheckRange("--height", options.height, 1, kLargestSide);
-  CheckRange("--spp", options.spp, 1, kMostSamplesPerPixel);
+  CheckShadingOptions(options.width, options.height, options.spp, options.mode, options.query);
   if (options.cpusPerTask) CheckRange("--cpus-per-task", *options.cpusPerTask, 1, kMostThreads);
   if (options.waitTimeout) CheckRange("--wait-timeout", *options.waitTimeout, 1, 1 << 30);
-  if (!options.mode.empty() && !ParseMode(options.mode)) {
-    throw UsageError("--mode: '" + options.mode + "' is not one of " + ModeNameList() +
-                     " or their numbers 0..4");
-  }
-  if (options.query != "sampler" && options.query != "direct")
-    throw UsageError("--query: '" + options.query + "' is not one of sampler, direct");
   for (const std::string& setting : options.settings)
     CheckSetting(classDesc, setting);
   if (options.partition && options.partition->empty())

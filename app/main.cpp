@@ -50,14 +50,38 @@ old, and hidden .areashadows-... files, which the next run into that folder remo
 each frame's outputs are written as the frame ends: a run that fails keeps the frames before.
 )";
 
-// The image's size and the render threads.
-void AddImageOptions(CLI::App& command, int& width, int& height, std::optional<int>& threads) {
+// The image's size.
+void AddSizeOptions(CLI::App& command, int& width, int& height) {
   const std::string sides = ", 1 to " + std::to_string(kLargestSide);
   command.add_option("--width", width, "Image width, pixels" + sides)->capture_default_str();
   command.add_option("--height", height, "Image height, pixels" + sides)->capture_default_str();
+}
+
+// The image's size and the render threads.
+void AddImageOptions(CLI::App& command, int& width, int& height, std::optional<int>& threads) {
+  AddSizeOptions(command, width, height);
   command.add_option(
       "--threads", threads,
       "Render threads, 1 to " + std::to_string(kMostThreads) + "; default: one per core");
+}
+
+// How a render shades: the jitter's seed, the camera rays per pixel, the lights' shadow mode and
+// settings and how shaded points ask for shadows; the farm hands them on to its tasks' renders.
+void AddShadingOptions(CLI::App& command, unsigned& seed, int& spp, std::string& mode,
+                       std::string& query, std::vector<std::string>& settings) {
+  command
+      .add_option("--seed", seed,
+                  "Seed of the shadows' jitter: the same seed, the same image on any threads")
+      ->capture_default_str();
+  command.add_option("--spp", spp, "Camera rays per pixel, stratified over the pixel")
+      ->capture_default_str();
+  command.add_option("--mode", mode,
+                     "Shadow mode of every light: simple, rectangle, disc, box or sphere, or "
+                     "its number");
+  command.add_option("--query", query, "How shaded points ask: sampler or direct")
+      ->capture_default_str();
+  command.add_option("--set", settings, "Set a shadow parameter of every light")
+      ->type_name("NAME=VALUE");
 }
 
 // The rectangle of the frame that a render renders alone.
@@ -108,19 +132,8 @@ CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
   AddFramesOption(*command, options.frames);
   AddImageOptions(*command, options.width, options.height, options.threads);
   AddRegionOption(*command, options.region);
-  command
-      ->add_option("--seed", options.seed,
-                   "Seed of the shadows' jitter: the same seed, the same image on any threads")
-      ->capture_default_str();
-  command->add_option("--spp", options.spp, "Camera rays per pixel, stratified over the pixel")
-      ->capture_default_str();
-  command->add_option("--mode", options.mode,
-                      "Shadow mode of every light: simple, rectangle, disc, box or sphere, or "
-                      "its number");
-  command->add_option("--query", options.query, "How shaded points ask: sampler or direct")
-      ->capture_default_str();
-  command->add_option("--set", options.settings, "Set a shadow parameter of every light")
-      ->type_name("NAME=VALUE");
+  AddShadingOptions(*command, options.seed, options.spp, options.mode, options.query,
+                    options.settings);
   command
       ->add_option("--contact-sheet", options.contactSheet,
                    "Render the five modes into this PNG, three to a row, instead of --out; "
@@ -154,18 +167,9 @@ CLI::App* AddFarmCommand(CLI::App& app, FarmCommandOptions& options, const std::
                    "(shot.####.exr)")
       ->type_name("PATTERN")
       ->required();
-  const std::string sides = ", 1 to " + std::to_string(kLargestSide);
-  command->add_option("--width", options.width, "Image width, pixels" + sides)
-      ->capture_default_str();
-  command->add_option("--height", options.height, "Image height, pixels" + sides)
-      ->capture_default_str();
-  command->add_option("--seed", options.seed, "Seed of the shadows' jitter")->capture_default_str();
-  command->add_option("--spp", options.spp, "Camera rays per pixel")->capture_default_str();
-  command->add_option("--mode", options.mode, "Shadow mode of every light, by name or number");
-  command->add_option("--query", options.query, "How shaded points ask: sampler or direct")
-      ->capture_default_str();
-  command->add_option("--set", options.settings, "Set a shadow parameter of every light")
-      ->type_name("NAME=VALUE");
+  AddSizeOptions(*command, options.width, options.height);
+  AddShadingOptions(*command, options.seed, options.spp, options.mode, options.query,
+                    options.settings);
   command->add_option("--partition", options.partition, "Slurm partition of both jobs");
   command->add_option("--time", options.time,
                       "Time limit of each task and of the merge (sbatch's)");

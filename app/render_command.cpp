@@ -58,16 +58,8 @@ void CheckOutput(const char* option, const std::optional<std::string>& path) {
 
 void CheckOptions(const RenderCommandOptions& options) {
   if (options.scene && options.scene->empty()) throw UsageError("the scene file name is empty");
-  CheckRange("--width", options.width, 1, kLargestSide);
-  CheckRange("--height", options.height, 1, kLargestSide);
+  CheckShadingOptions(options.width, options.height, options.spp, options.mode, options.query);
   if (options.threads) CheckRange("--threads", *options.threads, 1, kMostThreads);
-  CheckRange("--spp", options.spp, 1, kMostSamplesPerPixel);
-  if (!options.mode.empty() && !ParseMode(options.mode)) {
-    throw UsageError("--mode: '" + options.mode + "' is not one of " + ModeNameList() +
-                     " or their numbers 0..4");
-  }
-  if (options.query != "sampler" && options.query != "direct")
-    throw UsageError("--query: '" + options.query + "' is not one of sampler, direct");
   // Beyond this the scaled colours of a frame would no longer be finite floats.
   if (!(std::abs(options.exposure) <= kLargestExposure))
     throw UsageError("--exposure: must be a number from -" + std::to_string(kLargestExposure) +
@@ -399,6 +391,18 @@ void PrintTotal(const std::string& sceneName, std::size_t frames, double renderi
 }
 
 }  // namespace
+
+void CheckShadingOptions(int width, int height, int spp, const std::string& mode,
+                         const std::string& query) {
+  CheckRange("--width", width, 1, kLargestSide);
+  CheckRange("--height", height, 1, kLargestSide);
+  CheckRange("--spp", spp, 1, kMostSamplesPerPixel);
+  if (!mode.empty() && !ParseMode(mode))
+    throw UsageError("--mode: '" + mode + "' is not one of " + ModeNameList() +
+                     " or their numbers 0..4");
+  if (query != "sampler" && query != "direct")
+    throw UsageError("--query: '" + query + "' is not one of sampler, direct");
+}
 
 int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& command) {
   const auto start = std::chrono::steady_clock::now();

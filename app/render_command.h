@@ -39,3 +39,8 @@ struct RenderCommandOptions {
 // status 2, with nothing written; a file that cannot be written or a render that cannot run,
 // status 1, with the frames before it written.
 int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& options);
+
+// Throws UsageError for an image size, a count of camera rays per pixel, a shadow mode or a query
+// that a render does not take: what the render command and the farm's tasks share.
+void CheckShadingOptions(int width, int height, int spp, const std::string& mode,
+                         const std::string& query);
