@@ -18,7 +18,7 @@ constexpr int kWidth = 7, kHeight = 5;
 // merge changes: -0, subnormals and infinities.
 ExrImage Frame(int frame) {
   ExrImage image;
-  image.display = image.data = Imath::Box2i({0, 0}, {kWidth - 1, kHeight - 1});
+  image.displayWindow = image.dataWindow = Imath::Box2i({0, 0}, {kWidth - 1, kHeight - 1});
   const float specials[] = {-0.0f, 1e-42f, -1e-40f, INFINITY, -INFINITY, 0.0f};
   int channel = 0;
   for (const char* name : {"R", "G", "B", "shadow0"}) {
@@ -34,7 +34,7 @@ ExrImage Frame(int frame) {
 
 // The part of whole inside [x0, x1) x [y0, y1), as a tile that keeps the whole display window.
 ExrImage Tile(const ExrImage& whole, int x0, int y0, int x1, int y1) {
-  ExrImage tile{whole.display, Imath::Box2i({x0, y0}, {x1 - 1, y1 - 1}), {}};
+  ExrImage tile{Imath::Box2i({x0, y0}, {x1 - 1, y1 - 1}), whole.displayWindow, {}};
   for (const auto& [name, values] : whole.channels) {
     for (int y = y0; y < y1; ++y) {
       for (int x = x0; x < x1; ++x)
@@ -67,7 +67,7 @@ TEST(FarmMergeTest, TilesPasteIntoEachFrameBitForBitAndAFrameWithATileMissingFai
     if (!std::regex_match(line, m, entry)) continue;
     const ExrImage tile = Tile(Frame(std::stoi(m[1])), std::stoi(m[2]), std::stoi(m[3]),
                                std::stoi(m[4]), std::stoi(m[5]));
-    WriteExrImage(work / m[6].str(), tile);
+    WriteExr(work / m[6].str(), tile);
     ++tiles;
   }
   ASSERT_EQ(tiles, 12);
@@ -83,7 +83,7 @@ TEST(FarmMergeTest, TilesPasteIntoEachFrameBitForBitAndAFrameWithATileMissingFai
 
   // Frame 1 is whole and its tiles are gone; frame 2 has no file, and keeps the tiles it has.
   ASSERT_TRUE(std::filesystem::exists(shots / "shot.0001.exr")) << log;
-  ExpectSameBits(ReadExrImage(shots / "shot.0001.exr"), Frame(1), "frame 1");
+  ExpectSameBits(ReadExr(shots / "shot.0001.exr"), Frame(1), "frame 1");
   std::vector<std::string> left;
   for (const auto& file : std::filesystem::directory_iterator(work))
     left.push_back(file.path().filename().string());

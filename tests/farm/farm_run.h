@@ -2,11 +2,6 @@
 // that its tiles and frames are, compared bit for bit.
 #pragma once
 
-#include <ImfChannelList.h>
-#include <ImfFrameBuffer.h>
-#include <ImfHeader.h>
-#include <ImfInputFile.h>
-#include <ImfOutputFile.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/render/float_images.h"
 #include "tests/fixtures/render/render_run.h"
 
 // text as one word of a POSIX shell.
@@ -65,49 +61,6 @@ inline DryRun ParseDryRun(const std::string& out) {
   return run;
 }
 
-// A float EXR image: its windows and every channel's values over the data window, by name.
-struct ExrImage {
-  Imath::Box2i display, data;
-  std::map<std::string, std::vector<float>> channels;
-};
-
-inline ExrImage ReadExrImage(const std::filesystem::path& path) {
-  Imf::InputFile file(path.string().c_str());
-  ExrImage image{file.header().displayWindow(), file.header().dataWindow(), {}};
-  const int width = image.data.max.x - image.data.min.x + 1;
-  const int height = image.data.max.y - image.data.min.y + 1;
-  Imf::FrameBuffer frame;
-  for (auto c = file.header().channels().begin(); c != file.header().channels().end(); ++c) {
-    std::vector<float>& values = image.channels[c.name()];
-    values.resize(static_cast<std::size_t>(width) * height);
-    char* origin = reinterpret_cast<char*>(values.data()) -
-                   (static_cast<std::ptrdiff_t>(image.data.min.y) * width + image.data.min.x) *
-                       static_cast<std::ptrdiff_t>(sizeof(float));
-    frame.insert(c.name(), Imf::Slice(Imf::FLOAT, origin, sizeof(float), sizeof(float) * width));
-  }
-  file.setFrameBuffer(frame);
-  file.readPixels(image.data.min.y, image.data.max.y);
-  return image;
-}
-
-inline void WriteExrImage(const std::filesystem::path& path, const ExrImage& image) {
-  Imf::Header header(image.display, image.data);
-  const int width = image.data.max.x - image.data.min.x + 1;
-  Imf::FrameBuffer frame;
-  for (const auto& [name, values] : image.channels) {
-    header.channels().insert(name, Imf::Channel(Imf::FLOAT));
-    const char* origin =
-        reinterpret_cast<const char*>(values.data()) -
-        (static_cast<std::ptrdiff_t>(image.data.min.y) * width + image.data.min.x) *
-            static_cast<std::ptrdiff_t>(sizeof(float));
-    frame.insert(name, Imf::Slice(Imf::FLOAT, const_cast<char*>(origin), sizeof(float),
-                                  sizeof(float) * width));
-  }
-  Imf::OutputFile file(path.string().c_str(), header);
-  file.setFrameBuffer(frame);
-  file.writePixels(image.data.max.y - image.data.min.y + 1);
-}
-
 inline std::uint32_t Bits(float value) {
   std::uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
@@ -117,8 +70,8 @@ inline std::uint32_t Bits(float value) {
 // Checks that two images have the same windows and the same channels, each value the same bits.
 inline void ExpectSameBits(const ExrImage& actual, const ExrImage& expected,
                            const std::string& what) {
-  EXPECT_EQ(actual.display, expected.display) << what;
-  EXPECT_EQ(actual.data, expected.data) << what;
+  EXPECT_EQ(actual.displayWindow, expected.displayWindow) << what;
+  EXPECT_EQ(actual.dataWindow, expected.dataWindow) << what;
   ASSERT_EQ(actual.channels.size(), expected.channels.size()) << what;
   for (const auto& [name, values] : expected.channels) {
     ASSERT_EQ(actual.channels.count(name), 1u) << what << ": no channel " << name;

@@ -29,11 +29,10 @@ TEST_F(FarmSlurmTest, TwoFramesOfFourTilesMergeIntoTheFramesRenderedAlone) {
       Run(program + " render " + Quote(ANIMATED_SCENE) + " --out alone/shot.####.exr" + image);
   ASSERT_EQ(alone.status, 0) << alone.err;
   // Each task rendered its own frame, at its own time.
-  EXPECT_NE(ReadExrImage(work_ / "alone/shot.0001.exr").channels,
-            ReadExrImage(work_ / "alone/shot.0024.exr").channels);
+  EXPECT_NE(ReadExr(work_ / "alone/shot.0001.exr").channels,
+            ReadExr(work_ / "alone/shot.0024.exr").channels);
   for (const char* frame : {"shot.0001.exr", "shot.0024.exr"}) {
-    ExpectSameBits(ReadExrImage(work_ / "farm's out" / frame),
-                   ReadExrImage(work_ / "alone" / frame), frame);
+    ExpectSameBits(ReadExr(work_ / "farm's out" / frame), ReadExr(work_ / "alone" / frame), frame);
   }
 
   // The tiles are gone and the scripts and logs stay; with the outputs there, the same command
