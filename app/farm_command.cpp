@@ -22,7 +22,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
-#include <variant>
 
 #include "app/render_command.h"
 #include "app/report_failure.h"
@@ -31,7 +30,6 @@
 #include "render/failure.h"
 #include "render/frame_list.h"
 #include "render/render_limits.h"
-#include "scene/parameter_settings.h"
 #include "scene/scene_json.h"
 
 extern char** environ;
@@ -241,19 +239,14 @@ void CheckSbatchArg(const std::string& arg) {
   }
 }
 
-// What a command line's setting says is wrong with it, as the render command would say it.
-void CheckSetting(const ClassDesc2& classDesc, const std::string& text) {
-  auto parsed = ParseSetting(classDesc, text);
-  if (const std::string* error = std::get_if<std::string>(&parsed)) throw UsageError(*error);
-}
-
 void CheckOptions(const ClassDesc2& classDesc, const FarmCommandOptions& options) {
   if (options.scene && options.scene->empty()) throw UsageError("the scene file name is empty");
   CheckShadingOptions(options.width, options.height, options.spp, options.mode, options.query);
   if (options.cpusPerTask) CheckRange("--cpus-per-task", *options.cpusPerTask, 1, kMostThreads);
   if (options.waitTimeout) CheckRange("--wait-timeout", *options.waitTimeout, 1, 1 << 30);
+  // Refused as the tasks' renders would refuse them.
   for (const std::string& setting : options.settings)
-    CheckSetting(classDesc, setting);
+    CommandSetting(classDesc, setting);
   if (options.partition && options.partition->empty())
     throw UsageError("--partition: the name is empty");
   if (options.time && options.time->empty()) throw UsageError("--time: the time is empty");

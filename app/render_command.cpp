@@ -239,13 +239,6 @@ nlohmann::ordered_json FiguresJson(const RenderOptions& options, const RenderRes
   return figures;
 }
 
-// A setting given on the command line; throws UsageError with its message when it is refused.
-ParameterSetting CommandSetting(const ClassDesc2& classDesc, const std::string& text) {
-  auto parsed = ParseSetting(classDesc, text);
-  if (const std::string* error = std::get_if<std::string>(&parsed)) throw UsageError(*error);
-  return std::get<ParameterSetting>(parsed);
-}
-
 // --mode's setting when it is given, then --set's in order.
 std::vector<ParameterSetting> CommandSettings(const ClassDesc2& classDesc,
                                               const RenderCommandOptions& command) {
@@ -391,6 +384,12 @@ void PrintTotal(const std::string& sceneName, std::size_t frames, double renderi
 }
 
 }  // namespace
+
+ParameterSetting CommandSetting(const ClassDesc2& classDesc, const std::string& text) {
+  auto parsed = ParseSetting(classDesc, text);
+  if (const std::string* error = std::get_if<std::string>(&parsed)) throw UsageError(*error);
+  return std::get<ParameterSetting>(parsed);
+}
 
 void CheckShadingOptions(int width, int height, int spp, const std::string& mode,
                          const std::string& query) {
