@@ -38,7 +38,7 @@ const char kFarmRules[] = R"(
 The farm renders each frame as tiles, one array task of Slurm per tile, into a work folder beside
 the outputs, .areashadows-farm-NAME, which also holds the job scripts and Slurm's logs; a merge
 job, started once every task has succeeded, pastes each frame's tiles into its output with
-oiiotool and removes them. Paths must be the same on the cluster's nodes as here. Frames whose
+oiiotool, one task per frame, and removes them. Paths must be the same on the cluster's nodes as here. Frames whose
 output exists are skipped, so the same command run again renders only the frames still missing.
 sbatch (Debian's package slurm-client) and oiiotool (openimageio-tools) must be on PATH, except
 for --dry-run.
@@ -51,7 +51,6 @@ using Clock = std::chrono::steady_clock;
 // Tile names number frames with at least this many digits when the output's name has no run of
 // '#' to say how many.
 constexpr int kFrameDigits = 4;
-constexpr auto kPollInterval = std::chrono::seconds(1);
 
 // One process of a tool, run with an argument vector, and what it printed.
 struct ToolRun {
@@ -394,14 +393,17 @@ esac
   return script.str();
 }
 
-// The merge job's script: each frame's tiles pasted into its output.
+// The merge job's script: each frame's tiles pasted into its output, one frame per task of the
+// merge's array job, side by side on as many cores as Slurm gives; run by hand, outside Slurm, it
+// merges every frame in turn.
 std::string MergeScript(const FarmPlan& plan) {
   std::ostringstream script;
   script << R"sh(#!/bin/bash
-# Pastes each frame's tiles into its output once the array job has rendered them all;
+# Pastes a frame's tiles into its output once the array job has rendered them all, one frame
+# per task of this array job as the table says, or every frame when run outside Slurm;
 # written by areashadows farm. oiiotool writes each output under a temporary name in its
 # folder, which is then renamed, so that an output is whole or missing; the tiles are
-# removed only then. The job fails when any frame does.
+# removed only then. A task fails when its frame does.
 set -u
 )sh"
          << "work=" << ShellQuote(plan.work.string()) << "\n"
@@ -428,16 +430,27 @@ merge() {
   fi
 }
 
+merge_task() {
+  case $1 in
 )sh";
   const std::size_t perFrame = plan.tasks.size() / std::max<std::size_t>(plan.frames.size(), 1);
   for (std::size_t f = 0; f < plan.frames.size(); ++f) {
     const int frame = plan.frames[f];
-    script << "merge " << frame << ' ' << ShellQuote(plan.outputs.at(frame));
+    script << "  " << f << ") merge " << frame << ' ' << ShellQuote(plan.outputs.at(frame));
     for (std::size_t t = perFrame; t-- > 0;)
-      script << " \\\n  " << plan.tasks[f * perFrame + t].tile;
-    script << "\n";
+      script << " \\\n    " << plan.tasks[f * perFrame + t].tile;
+    script << " ;;\n";
   }
-  script << "exit \"$failed\"\n";
+  script << R"sh(  *) echo "merge.sh: no task '$1' in the table" >&2; failed=1 ;;
+  esac
+}
+
+if [[ -n ${SLURM_ARRAY_TASK_ID-} ]]; then
+  merge_task "$SLURM_ARRAY_TASK_ID"
+else
+)sh"
+         << "  for ((task = 0; task < " << plan.frames.size()
+         << "; ++task)); do merge_task \"$task\"; done\nfi\nexit \"$failed\"\n";
   return script.str();
 }
 
@@ -479,10 +492,11 @@ std::vector<std::string> MergeSubmission(const FarmPlan& plan, const FarmCommand
   std::vector<std::string> args = {"sbatch",
                                    "--parsable",
                                    "--job-name=" + plan.jobName + ".merge",
+                                   "--array=0-" + std::to_string(plan.frames.size() - 1),
                                    "--dependency=afterok:" + renderJob,
                                    "--kill-on-invalid-dep=yes",
                                    "--chdir=" + plan.work.string(),
-                                   "--output=merge-%j.out"};
+                                   "--output=merge-%A_%a.out"};
   AddSiteOptions(options, args);
   args.push_back(MergeScriptPath(plan).string());
   return args;
@@ -593,38 +607,40 @@ std::vector<std::size_t> TaskIndexes(const std::string& text) {
   return indexes;
 }
 
-// The jobs of one submission as --wait follows them: each task's last known state and the
-// merge's.
-struct FarmJobs {
-  std::string render, merge;
-  std::vector<std::string> taskStates;
-  std::string mergeState;
-  bool renderKnown = true, mergeKnown = true;
-  std::string problem;  // why scontrol could not answer, while it cannot
+// An array job as --wait follows it: each task's last known state.
+struct ArrayJob {
+  std::string id;
+  std::vector<std::string> states;
+  bool known = true;  // false once Slurm has forgotten the job, after it ended
 
-  bool RenderEnded() const {
-    return !renderKnown || std::all_of(taskStates.begin(), taskStates.end(), Ended);
+  bool AllEnded() const { return !known || std::all_of(states.begin(), states.end(), Ended); }
+  std::size_t Count(bool (*in)(const std::string&)) const {
+    return std::count_if(states.begin(), states.end(), in);
   }
-  bool MergeEnded() const { return !mergeKnown || Ended(mergeState); }
 
-  void Update() {
-    problem.clear();
-    if (renderKnown) {
-      const JobRecords records = ShowJob(render);
-      renderKnown = records.known;
-      problem = records.error;
-      for (const std::string& line : records.lines) {
-        for (const std::size_t index : TaskIndexes(Field(line, "ArrayTaskId"))) {
-          if (index < taskStates.size()) taskStates[index] = Field(line, "JobState");
-        }
+  // Reads the tasks' states; answers why scontrol could not, or nothing.
+  std::string Update() {
+    if (!known) return "";
+    const JobRecords records = ShowJob(id);
+    known = records.known;
+    for (const std::string& line : records.lines) {
+      for (const std::size_t index : TaskIndexes(Field(line, "ArrayTaskId"))) {
+        if (index < states.size()) states[index] = Field(line, "JobState");
       }
     }
-    if (mergeKnown) {
-      const JobRecords records = ShowJob(merge);
-      mergeKnown = records.known;
-      if (problem.empty()) problem = records.error;
-      if (!records.lines.empty()) mergeState = Field(records.lines.front(), "JobState");
-    }
+    return records.error;
+  }
+};
+
+// The two jobs of one submission: a task per tile, and a merge task per frame.
+struct FarmJobs {
+  ArrayJob render, merge;
+  std::string problem;  // why scontrol could not answer, while it cannot
+
+  void Update() {
+    problem = render.Update();
+    const std::string mergeProblem = merge.Update();
+    if (problem.empty()) problem = mergeProblem;
   }
 };
 
@@ -648,67 +664,86 @@ std::size_t MergedFrames(const FarmPlan& plan) {
   return merged;
 }
 
+// How long --wait sleeps between looks at the jobs, after following them for a while: a twentieth
+// of that, from a fifth of a second up to two seconds, so that a short farm's end is seen at
+// once and a long one's costs the controller little, within 5 % of its time.
+Clock::duration PollInterval(Clock::duration followed) {
+  return std::clamp<Clock::duration>(followed / 20, std::chrono::milliseconds(200),
+                                     std::chrono::seconds(2));
+}
+
+// Names each task of a job that did not complete, with the last line of its log; answers how
+// many there were. what(i) says what task i did.
+template <typename What>
+std::size_t PrintUnfinished(const FarmPlan& plan, const ArrayJob& job, const char* log, What what) {
+  std::size_t unfinished = 0;
+  for (std::size_t i = 0; i < job.states.size(); ++i) {
+    const std::string& state = job.states[i];
+    if (Succeeded(state)) continue;
+    ++unfinished;
+    const std::filesystem::path path =
+        plan.work / (log + ("-" + job.id + "_" + std::to_string(i) + ".out"));
+    const std::string why = LastLine(path);
+    std::cerr << "areashadows: " << what(i) << ": " << (state.empty() ? "ended unseen" : state)
+              << (why.empty() ? "" : ": " + why) << "; log " << path.string() << std::endl;
+  }
+  return unfinished;
+}
+
 // Follows the jobs until they end, or until the timeout; answers the command's exit status.
 int Follow(const FarmPlan& plan, const FarmCommandOptions& options, FarmJobs& jobs) {
   const bool terminal = isatty(STDERR_FILENO) != 0;
-  std::cout << "areashadows: following jobs " << jobs.render << " and " << jobs.merge
-            << "; stopping with Ctrl-C leaves them running" << std::endl;
+  const std::string ids = jobs.render.id + " and " + jobs.merge.id;
+  std::cout << "areashadows: following jobs " << ids << "; stopping with Ctrl-C leaves them running"
+            << std::endl;
   const Clock::time_point start = Clock::now();
   std::string shown;
   for (;;) {
     jobs.Update();
-    const std::size_t done =
-        std::count_if(jobs.taskStates.begin(), jobs.taskStates.end(), Succeeded);
-    const std::size_t failed =
-        std::count_if(jobs.taskStates.begin(), jobs.taskStates.end(), Failed);
+    const std::size_t failed = jobs.render.Count(Failed);
     std::string line = "areashadows: frames merged " + std::to_string(MergedFrames(plan)) + "/" +
-                       std::to_string(plan.frames.size()) + ", tasks done " + std::to_string(done) +
-                       "/" + std::to_string(plan.tasks.size());
+                       std::to_string(plan.frames.size()) + ", tasks done " +
+                       std::to_string(jobs.render.Count(Succeeded)) + "/" +
+                       std::to_string(plan.tasks.size());
     if (failed > 0) line += ", " + std::to_string(failed) + " failed";
     if (!jobs.problem.empty()) line += " (scontrol: " + jobs.problem + ")";
     if (line != shown) {
       std::cerr << (terminal ? "\r\033[K" : "") << line << (terminal ? "" : "\n") << std::flush;
       shown = line;
     }
-    if (jobs.RenderEnded() && jobs.MergeEnded()) break;
+    if (jobs.render.AllEnded() && jobs.merge.AllEnded()) break;
     if (options.waitTimeout && Clock::now() - start >= std::chrono::seconds(*options.waitTimeout)) {
       if (terminal) std::cerr << "\n";
-      throw std::runtime_error("the jobs " + jobs.render + " and " + jobs.merge +
-                               " are still running after " + std::to_string(*options.waitTimeout) +
-                               " s; they go on (squeue -j " + jobs.render + "," + jobs.merge + ")");
+      throw std::runtime_error("the jobs " + ids + " are still running after " +
+                               std::to_string(*options.waitTimeout) + " s; they go on (squeue -j " +
+                               jobs.render.id + "," + jobs.merge.id + ")");
     }
-    std::this_thread::sleep_for(kPollInterval);
+    std::this_thread::sleep_for(PollInterval(Clock::now() - start));
   }
   if (terminal) std::cerr << "\n";
 
   // The merge starts only once every task has succeeded.
   const std::size_t merged = MergedFrames(plan);
-  if (merged == plan.frames.size() && (Succeeded(jobs.mergeState) || !jobs.mergeKnown)) {
+  if (merged == plan.frames.size() &&
+      (!jobs.merge.known || jobs.merge.Count(Succeeded) == plan.frames.size())) {
     std::cout << "areashadows: merged " << merged << (merged == 1 ? " frame" : " frames")
               << " into " << plan.pattern.string() << std::endl;
     return kExitOk;
   }
-  std::size_t failed = 0;
-  for (std::size_t i = 0; i < plan.tasks.size(); ++i) {
-    const std::string& state = jobs.taskStates[i];
-    if (Succeeded(state)) continue;
-    ++failed;
+  const std::size_t failed = PrintUnfinished(plan, jobs.render, "render", [&](std::size_t i) {
     const Task& task = plan.tasks[i];
-    const std::filesystem::path log =
-        plan.work / ("render-" + jobs.render + "_" + std::to_string(i) + ".out");
-    const std::string why = LastLine(log);
-    std::cerr << "areashadows: task " << i << " (frame " << task.frame << ", tile "
-              << TileName(task) << "): " << (state.empty() ? "ended unseen" : state)
-              << (why.empty() ? "" : ": " + why) << "; log " << log.string() << std::endl;
-  }
+    return "task " + std::to_string(i) + " (frame " + std::to_string(task.frame) + ", tile " +
+           TileName(task) + ")";
+  });
   std::string why =
       std::to_string(failed) + " of " + std::to_string(plan.tasks.size()) + " tasks failed";
   if (failed == 0) {
-    const std::filesystem::path log = plan.work / ("merge-" + jobs.merge + ".out");
-    const std::string last = LastLine(log);
-    why = "the merge job " + jobs.merge + " ended " +
-          (jobs.mergeState.empty() ? "unseen" : jobs.mergeState) +
-          (last.empty() ? "" : ": " + last) + "; log " + log.string();
+    const std::size_t unmerged = PrintUnfinished(plan, jobs.merge, "merge", [&](std::size_t i) {
+      return "the merge of frame " + std::to_string(plan.frames[i]) + " (task " +
+             std::to_string(i) + " of merge job " + jobs.merge.id + ")";
+    });
+    why = "the merge of " + std::to_string(unmerged) + " of " + std::to_string(plan.frames.size()) +
+          " frames failed";
   }
   PrintFailure(why + "; " + std::to_string(merged) + " of " + std::to_string(plan.frames.size()) +
                " frames merged; the same command renders the missing ones again");
@@ -769,22 +804,23 @@ int RunFarm(ClassDesc2& classDesc, const FarmCommandOptions& options) {
                                 TextFile(MergeScriptPath(plan).string(), mergeScript)};
   WriteOutputs(scripts);
   FarmJobs jobs;
-  jobs.render = Submit(RenderSubmission(plan, options), "render job");
+  jobs.render.id = Submit(RenderSubmission(plan, options), "render job");
   try {
-    jobs.merge = Submit(MergeSubmission(plan, options, jobs.render), "merge job");
+    jobs.merge.id = Submit(MergeSubmission(plan, options, jobs.render.id), "merge job");
   } catch (...) {
     // Tiles that nothing would merge are not worth rendering.
-    if (OnPath("scancel")) RunTool({"scancel", jobs.render});
+    if (OnPath("scancel")) RunTool({"scancel", jobs.render.id});
     throw;
   }
-  const std::string ids = jobs.render + " " + jobs.merge + "\n";
+  const std::string ids = jobs.render.id + " " + jobs.merge.id + "\n";
   const OutputFile jobsFile[] = {TextFile(JobsFile(plan).string(), ids)};
   WriteOutputs(jobsFile);
-  std::cout << "areashadows: submitted " << Summary(plan) << ": render job " << jobs.render
-            << ", merge job " << jobs.merge << "; scripts, tiles and logs in " << plan.work.string()
-            << std::endl;
+  std::cout << "areashadows: submitted " << Summary(plan) << ": render job " << jobs.render.id
+            << ", merge job " << jobs.merge.id << "; scripts, tiles and logs in "
+            << plan.work.string() << std::endl;
   if (!options.wait) return kExitOk;
-  jobs.taskStates.assign(plan.tasks.size(), "");
+  jobs.render.states.assign(plan.tasks.size(), "");
+  jobs.merge.states.assign(plan.frames.size(), "");
   return Follow(plan, options, jobs);
 }
 

@@ -75,9 +75,9 @@ TEST_F(FarmCommandTest, DryRunPrintsBothSubmissionsAndTheirScriptsAndWritesNothi
                                     " --output=render-%A_%a.out --cpus-per-task=3" + site + "'" +
                                     work + "/render.sh'");
   EXPECT_EQ(dry.submissions[1],
-            "sbatch --parsable --job-name=shot.merge --dependency=afterok:RENDER_JOB "
+            "sbatch --parsable --job-name=shot.merge --array=0-3 --dependency=afterok:RENDER_JOB "
             "--kill-on-invalid-dep=yes " +
-                chdir + " --output=merge-%j.out" + site + "'" + work + "/merge.sh'");
+                chdir + " --output=merge-%A_%a.out" + site + "'" + work + "/merge.sh'");
   ASSERT_EQ(dry.scripts.size(), 2u);
 
   // Each frame's six tasks cover its pixels once each, and name their tiles by frame and tile.
@@ -105,17 +105,17 @@ TEST_F(FarmCommandTest, DryRunPrintsBothSubmissionsAndTheirScriptsAndWritesNothi
             std::string::npos)
       << render;
 
-  // The merge pastes each frame's tiles, the first tile last, as the background, into its file.
+  // Merge task f pastes frame f's tiles, the first tile last, as the background, into its file.
   const std::string merge = dry.Script(work + "/merge.sh");
-  for (const int frame : frames) {
-    const std::string number = "000" + std::to_string(frame);
-    std::string call =
-        "merge " + std::to_string(frame) + " '" + shots + "/shot." + number + ".exr'";
+  for (int f = 0; f < 4; ++f) {
+    const std::string number = "000" + std::to_string(frames[f]);
+    std::string call = "  " + std::to_string(f) + ") merge " + std::to_string(frames[f]) + " '" +
+                       shots + "/shot." + number + ".exr'";
     for (int t = 5; t >= 0; --t) {
-      call += " \\\n  frame." + number + ".tile." + std::to_string(t % 3) + "x" +
+      call += " \\\n    frame." + number + ".tile." + std::to_string(t % 3) + "x" +
               std::to_string(t / 3) + ".exr";
     }
-    EXPECT_NE(merge.find(call + "\n"), std::string::npos) << call << "\nin\n" << merge;
+    EXPECT_NE(merge.find(call + " ;;\n"), std::string::npos) << call << "\nin\n" << merge;
   }
   EXPECT_NE(merge.find("\nexit \"$failed\"\n"), std::string::npos) << merge;
 
@@ -318,8 +318,8 @@ TEST_F(FarmCommandTest, WaitNamesTheFailedTasksAndAnEarlierSubmissionStillRunnin
                 "UserId=root(0) JobState=COMPLETED Reason=None'\n"
                 "         echo 'JobId=100 ArrayJobId=100 ArrayTaskId=1 JobName=shot.render "
                 "UserId=root(0) JobState=FAILED Reason=NonZeroExitCode' ;;\n"
-                "  101:*) echo 'JobId=101 JobName=shot.merge UserId=root(0) JobState=CANCELLED "
-                "Reason=DependencyNeverSatisfied' ;;\n"
+                "  101:*) echo 'JobId=101 ArrayJobId=101 ArrayTaskId=0 JobName=shot.merge "
+                "UserId=root(0) JobState=CANCELLED Reason=DependencyNeverSatisfied' ;;\n"
                 "esac\n");
   WriteTool(bin, "oiiotool", "exit 1\n");
   WriteTool(bin, "squeue",
@@ -370,6 +370,38 @@ TEST_F(FarmCommandTest, WaitNamesTheFailedTasksAndAnEarlierSubmissionStillRunnin
             std::string::npos)
       << again.err;
   EXPECT_FALSE(std::filesystem::exists(folder / "sbatch.102.args"));
+}
+
+// Every tile rendered, but one frame's merge task failed: --wait names that frame and its log.
+TEST_F(FarmCommandTest, WaitNamesTheFrameWhoseMergeFailed) {
+  const std::filesystem::path bin = folder / "bin";
+  const std::string at = Quote(folder.path.string());
+  WriteTool(bin, "sbatch",
+            "cd " + at +
+                "\nread -r n <count 2>/dev/null || n=99\nn=$((n + 1))\necho $n >count\necho $n\n");
+  WriteTool(bin, "scontrol",
+            "case $4 in\n"
+            "  100) echo 'JobId=100 ArrayJobId=100 ArrayTaskId=0-3 JobState=COMPLETED' ;;\n"
+            "  101) echo 'JobId=102 ArrayJobId=101 ArrayTaskId=0 JobState=COMPLETED'\n"
+            "       echo 'JobId=101 ArrayJobId=101 ArrayTaskId=1 JobState=FAILED' ;;\n"
+            "esac\n");
+  WriteTool(bin, "oiiotool", "exit 1\n");
+  const std::string work = (folder / ".areashadows-farm-shot.frames").string();
+  std::filesystem::create_directory(work);
+  WriteText(std::filesystem::path(work) / "merge-101_1.out", "oiiotool: cannot read a tile\n");
+  const ProgramRun run =
+      Farm("--frames 4-5 --tiles 2x1 --width 8 --height 4 --out shot.####.exr --wait",
+           "PATH=" + Quote(bin.string()) + ":/usr/bin:/bin");
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("areashadows: the merge of frame 5 (task 1 of merge job 101): FAILED: "
+                         "oiiotool: cannot read a tile; log " +
+                         work + "/merge-101_1.out\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("frame 4 (task 0"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("areashadows: the merge of 1 of 2 frames failed; 0 of 2 frames merged"),
+            std::string::npos)
+      << run.err;
 }
 
 }  // namespace
