@@ -97,7 +97,7 @@ std::vector<OutputFile> FrameOutputFiles(const FrameOutputOptions& options,
       files.push_back(
           progress.AfterFrame(out, [out, &lights, &options](const RenderedImage& image) {
             return ExrFile(out, WindowOf(image), image.colour, AttenuationChannels(lights, image),
-                           options.threads);
+                           {}, options.threads);
           }));
       break;
     case ImageFormat::pfm:
@@ -110,7 +110,7 @@ std::vector<OutputFile> FrameOutputFiles(const FrameOutputOptions& options,
   if (FormatOf(attenuation) == ImageFormat::exr) {
     files.push_back(progress.AfterFrame(
         attenuation, [attenuation, &lights, &options](const RenderedImage& image) {
-          return ExrFile(attenuation, WindowOf(image), {}, AttenuationChannels(lights, image),
+          return ExrFile(attenuation, WindowOf(image), {}, AttenuationChannels(lights, image), {},
                          options.threads);
         }));
   } else if (!attenuation.empty()) {
