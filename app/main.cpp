@@ -62,7 +62,7 @@ void AddImageOptions(CLI::App& command, int& width, int& height, std::optional<i
   AddSizeOptions(command, width, height);
   command.add_option(
       "--threads", threads,
-      "Render threads, 1 to " + std::to_string(kMostThreads) + "; default: one per core");
+      "Render threads, 1 to " + std::to_string(kMostThreads) + "; default: one per usable CPU");
 }
 
 // How a render shades: the jitter's seed, the camera rays per pixel, the lights' shadow mode and

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <future>
 #include <iomanip>
@@ -22,6 +25,7 @@
 #include "app/progress_line.h"
 #include "app/render_region.h"
 #include "app/report_failure.h"
+#include "app/version_text.h"
 #include "image/contact_sheet.h"
 #include "image/image_files.h"
 #include "image/output_files.h"
@@ -42,6 +46,28 @@
 namespace {
 
 constexpr int kLargestExposure = 64;
+// 9999-12-31 23:59:59 UTC, the last second that OpenEXR's capDate can write.
+constexpr long long kLatestDate = 253402300799;
+
+// The time that files record as their render's, for reproducible files: SOURCE_DATE_EPOCH's
+// seconds since 1970 when it is set, as the reproducible-builds convention has it; else none,
+// for the time of each frame. A value that is not such a number is refused, as the convention
+// asks, rather than put aside.
+std::optional<std::time_t> SourceDateEpoch() {
+  const char* text = std::getenv("SOURCE_DATE_EPOCH");
+  if (text == nullptr) return std::nullopt;
+  const std::string_view value(text);
+  long long seconds = -1;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size() || seconds < 0 ||
+      seconds > kLatestDate) {
+    throw UsageError("SOURCE_DATE_EPOCH: '" + std::string(value) +
+                     "' is not a whole number of seconds since 1970 from 0 to " +
+                     std::to_string(kLatestDate));
+  }
+  return static_cast<std::time_t>(seconds);
+}
+
 // An output file needs a name and an existing folder; where it exists, it must be a regular file.
 void CheckOutput(const char* option, const std::optional<std::string>& path) {
   if (!path) return;
@@ -264,6 +290,7 @@ struct CommandFrame {
   int number;
   const RenderCommandOptions& command;
   std::string shownName;  // the scene's name, and among several frames the frame's number
+  std::time_t captured;   // the time that its files record
 };
 
 // The figures' JSON of a render: the scene's name, with --frames the frame's number, and what
@@ -328,8 +355,13 @@ double RenderOneImage(ClassDesc2& classDesc, const EmbreeDevice& device, const S
   const TileRect region = RenderedRegion(options);
   RenderInProgress progress(region.x1 - region.x0, region.y1 - region.y0,
                             ExposureScale(command.exposure));
+  FrameMetadata metadata = FrameDescription(classDesc, scene, settings, options);
+  metadata.software = SoftwareName();
+  metadata.captured = frame.captured;
+  if (command.frames) metadata.frame = frame.number;
   const FrameOutputOptions outputOptions{command.out, command.attenuation.value_or(""),
-                                         command.statsJson.value_or(""), options.threads};
+                                         command.statsJson.value_or(""), options.threads,
+                                         std::move(metadata)};
   std::string stats;
   const std::vector<OutputFile> outputs =
       FrameOutputFiles(outputOptions, scene.lights, progress, stats);
@@ -368,6 +400,9 @@ void CheckFrameOutputs(const RenderCommandOptions& command, const std::vector<in
       CheckOutput(option, path);
     CheckDistinctOutputs(outputs, scene.inputFiles);
     CheckFormats(framed);
+    for (const auto& [option, path] : outputs) {
+      if (FormatOf(path) == ImageFormat::exr) CheckLayerNames(option, path, scene.lights);
+    }
     if (frames.size() > 1) CheckFrameWritesApart(outputs, frame, written);
   }
 }
@@ -407,6 +442,7 @@ int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& command)
   const auto start = std::chrono::steady_clock::now();
   try {
     CheckOptions(command);
+    const std::optional<std::time_t> sourceDate = SourceDateEpoch();
     const std::vector<int> frames = FramesToRender(command);
     for (int frame : frames)
       CheckOutputNames(ForFrame(command, frame));
@@ -434,7 +470,8 @@ int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& command)
       const RenderCommandOptions framed = ForFrame(command, frames[i]);
       const CommandFrame frame{
           frames[i], framed,
-          frames.size() > 1 ? sceneName + ", frame " + std::to_string(frames[i]) : sceneName};
+          frames.size() > 1 ? sceneName + ", frame " + std::to_string(frames[i]) : sceneName,
+          sourceDate.value_or(std::time(nullptr))};
       PoseScene(scene, frame.number);
       options.time = FrameTime(frame.number, scene.fps);
       if (options.progress && frames.size() > 1)

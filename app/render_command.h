@@ -21,7 +21,7 @@ struct RenderCommandOptions {
   int height = 720;
   // X0,Y0,X1,Y1: that rectangle of the frame alone; none: the whole frame
   std::optional<std::string> region;
-  std::optional<int> threads;  // none: one per core
+  std::optional<int> threads;  // none: DefaultThreadCount()
   unsigned seed = 0;
   int spp = 1;       // camera rays per pixel
   std::string mode;  // empty: as the scene says

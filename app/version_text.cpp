@@ -17,10 +17,14 @@ std::string EmbreeVersion() {
 
 }  // namespace
 
+std::string SoftwareName() {
+  return std::string("areashadows ") + AREASHADOWS_VERSION;
+}
+
 std::string VersionText(const PluginModule& module, const std::string& modulePath) {
   const unsigned long libVersion = module.LibVersion();
   std::ostringstream text;
-  text << "areashadows " << AREASHADOWS_VERSION << '\n'
+  text << SoftwareName() << '\n'
        << "module " << modulePath << ": " << module.LibDescription() << ", LibVersion 0x"
        << std::hex << libVersion << std::dec << " (" << (libVersion >> 16) << '.'
        << (libVersion >> 8 & 0xFF) << '.' << (libVersion & 0xFF) << ")\n"

@@ -4,7 +4,11 @@
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
 #include <ImfIO.h>
+#include <ImfIntAttribute.h>
+#include <ImfMatrixAttribute.h>
 #include <ImfOutputFile.h>
+#include <ImfStandardAttributes.h>
+#include <ImfStringAttribute.h>
 #include <ImfThreading.h>
 
 #include <cstdio>
@@ -42,12 +46,33 @@ int CompressionThreads(int threads) {
   return threads;
 }
 
+Imath::M44f ImathMatrix(const ExrMatrix& m) {
+  return Imath::M44f(m[0][0], m[0][1], m[0][2], m[0][3], m[1][0], m[1][1], m[1][2], m[1][3],
+                     m[2][0], m[2][1], m[2][2], m[2][3], m[3][0], m[3][1], m[3][2], m[3][3]);
+}
+
+void AddAttributes(const ExrHeader& attributes, Imf::Header& header) {
+  if (!attributes.software.empty())
+    header.insert("software", Imf::StringAttribute(attributes.software));
+  if (!attributes.capDate.empty()) {
+    Imf::addCapDate(header, attributes.capDate);
+    Imf::addUtcOffset(header, 0);
+  }
+  if (attributes.worldToCamera)
+    Imf::addWorldToCamera(header, ImathMatrix(*attributes.worldToCamera));
+  if (attributes.worldToNdc) Imf::addWorldToNDC(header, ImathMatrix(*attributes.worldToNdc));
+  if (attributes.frame) header.insert("frame", Imf::IntAttribute(*attributes.frame));
+  for (const auto& [name, text] : attributes.strings)
+    header.insert(name, Imf::StringAttribute(text));
+}
+
 void WriteExr(std::FILE* file, const ExrWindow& window, std::span<const Color> colour,
-              const std::vector<FloatChannel>& channels, int threads) {
+              const std::vector<FloatChannel>& channels, const ExrHeader& attributes, int threads) {
   const Imath::Box2i display({0, 0}, {window.fullWidth - 1, window.fullHeight - 1});
   const Imath::Box2i data({window.left, window.top},
                           {window.left + window.width - 1, window.top + window.height - 1});
   Imf::Header header(display, data);
+  AddAttributes(attributes, header);
   Imf::FrameBuffer frame;
   // Each channel's floats lie stride bytes apart from the data window's top-left pixel on.
   const auto add = [&](const std::string& name, const float* first, std::size_t stride) {
@@ -70,10 +95,11 @@ void WriteExr(std::FILE* file, const ExrWindow& window, std::span<const Color> c
 }  // namespace
 
 OutputFile ExrFile(const std::string& path, const ExrWindow& window, std::span<const Color> colour,
-                   std::vector<FloatChannel> channels, int threads) {
-  return {path, [window, colour, channels = std::move(channels), threads](std::FILE* file) {
+                   std::vector<FloatChannel> channels, ExrHeader header, int threads) {
+  return {path, [window, colour, channels = std::move(channels), header = std::move(header),
+                 threads](std::FILE* file) {
             try {
-              WriteExr(file, window, colour, channels, threads);
+              WriteExr(file, window, colour, channels, header, threads);
               return std::string();
             } catch (const std::exception& error) {
               return std::string(error.what());

@@ -12,6 +12,7 @@
 #include <span>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -148,13 +149,33 @@ bool WriteChunk(std::FILE* file, const char* type,
   return written && std::fwrite(tail, 1, sizeof tail, file) == sizeof tail;
 }
 
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// tEXt holds Latin-1, so text beyond ASCII goes as iTXt's UTF-8, uncompressed and without a
+// language tag or a translated keyword.
+bool WriteText(std::FILE* file, const PngText& text) {
+  const bool ascii = std::all_of(text.text.begin(), text.text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  static constexpr std::uint8_t kTextSeparator[] = {0};
+  static constexpr std::uint8_t kInternationalSeparators[] = {0, 0, 0, 0, 0};
+  const std::span<const std::uint8_t> separators =
+      ascii ? std::span<const std::uint8_t>(kTextSeparator)
+            : std::span<const std::uint8_t>(kInternationalSeparators);
+  return WriteChunk(file, ascii ? "tEXt" : "iTXt",
+                    {Bytes(text.keyword), separators, Bytes(text.text)});
+}
+
 }  // namespace
 
-PngStrips::PngStrips(int width, int height, int stripRows, const std::uint8_t* rgb)
+PngStrips::PngStrips(int width, int height, int stripRows, const std::uint8_t* rgb,
+                     std::vector<PngText> text)
     : width(width),
       height(height),
       stripRows(stripRows),
       rgb(rgb),
+      text(std::move(text)),
       strips(static_cast<std::size_t>((height + stripRows - 1) / stripRows)) {}
 
 int PngStrips::EndRow(int strip) const {
@@ -200,8 +221,12 @@ bool PngStrips::WriteStart(std::FILE* file) const {
   header[8] = 8;  // bits per channel
   header[9] = 2;  // RGB; compression, filter method and interlacing are all 0
   const std::uint8_t perceptualIntent = 0;
-  return std::fwrite(kSignature.data(), 1, kSignature.size(), file) == kSignature.size() &&
-         WriteChunk(file, "IHDR", {header}) && WriteChunk(file, "sRGB", {{&perceptualIntent, 1}});
+  bool written = std::fwrite(kSignature.data(), 1, kSignature.size(), file) == kSignature.size() &&
+                 WriteChunk(file, "IHDR", {header}) &&
+                 WriteChunk(file, "sRGB", {{&perceptualIntent, 1}});
+  for (const PngText& each : text)
+    written = written && WriteText(file, each);
+  return written;
 }
 
 // The first strip's chunk begins the zlib stream and the last one's ends it with the Adler-32 of

@@ -6,6 +6,7 @@
 // least sum of absolute differences) and deflated into a raw stream that, but for the last
 // strip's, ends with a sync flush on a byte boundary: one after another the strips' streams form
 // one deflate stream, and its Adler-32 is combined from theirs. Each strip is one IDAT chunk.
+// Text chunks, when given, come before the first.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +19,17 @@
 // nothing (under 1 % at 1920 pixels across).
 inline constexpr int kPngStripRows = 32;
 
+// A text chunk: its keyword, 1 to 79 printable ASCII characters ("Software", "Comment"), and
+// its text, written as tEXt when it is ASCII and else as iTXt, PNG's chunk of UTF-8 text.
+struct PngText {
+  std::string keyword, text;
+};
+
 class PngStrips {
  public:
   // rgb is the picture's bytes, three to a pixel, row by row from the top.
-  PngStrips(int width, int height, int stripRows, const std::uint8_t* rgb);
+  PngStrips(int width, int height, int stripRows, const std::uint8_t* rgb,
+            std::vector<PngText> text = {});
 
   int StripCount() const { return static_cast<int>(strips.size()); }
   // Rows first .. end - 1 of the picture make strip s.
@@ -61,5 +69,6 @@ class PngStrips {
 
   int width, height, stripRows;
   const std::uint8_t* rgb;
+  std::vector<PngText> text;
   std::vector<Strip> strips;
 };

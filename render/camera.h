@@ -17,6 +17,11 @@ class Camera {
   Camera(const SceneCamera& camera, int width, int height);
 
   const Matrix3& WorldToCam() const { return worldToCam; }
+  bool Perspective() const { return perspective; }
+  // Half the image plane's width and height: at z = -1 for perspective, world units for
+  // orthographic.
+  float HalfWidth() const { return halfWidth; }
+  float HalfHeight() const { return halfHeight; }
   // The ray through image position (x, y), in pixels from the top-left corner; its
   // differentials lie step pixels away.
   CameraRay Ray(float x, float y, float step) const;

@@ -1,10 +1,13 @@
 #include "render/frame_outputs.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 
 #include "image/exr_file.h"
+#include "render/camera.h"
 #include "render/failure.h"
 #include "render/render_lights.h"
 
@@ -22,30 +25,111 @@ const char* ExtensionOf(ImageFormat format) {
   return "";
 }
 
-const char* KindName(SceneLight::Kind kind) {
-  switch (kind) {
-    case SceneLight::Kind::point:
-      return "point";
-    case SceneLight::Kind::spot:
-      return "spot";
-    case SceneLight::Kind::directional:
-      return "directional";
-  }
-  return "light";
-}
-
 // The image's place in its frame, which an OpenEXR file keeps.
 ExrWindow WindowOf(const RenderedImage& image) {
   return {image.left, image.top, image.width, image.height, image.frameWidth, image.frameHeight};
 }
 
+using Matrix44 = std::array<std::array<double, 4>, 4>;
+
+Matrix44 Product(const Matrix44& a, const Matrix44& b) {
+  Matrix44 product{};
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      for (int k = 0; k < 4; ++k)
+        product[i][j] += a[i][k] * b[k][j];
+    }
+  }
+  return product;
+}
+
+ExrMatrix Single(const Matrix44& m) {
+  ExrMatrix single;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j)
+      single[i][j] = static_cast<float>(m[i][j]);
+  }
+  return single;
+}
+
+// The camera's world-to-camera transform into OpenEXR's camera space, which looks along +z
+// where ours looks along -z.
+Matrix44 WorldToExrCamera(const Camera& camera) {
+  Matrix44 m{};
+  for (int i = 0; i < 4; ++i) {
+    const Point3& row = camera.WorldToCam().GetRow(i);
+    m[i] = {row.x, row.y, -row.z, i == 3 ? 1.0 : 0.0};
+  }
+  return m;
+}
+
+// From OpenEXR's camera space to NDC, whose (0, 0) and (1, 1) are the top-left and bottom-right
+// corners of the frame, through the camera's projection: a row vector (x, y, z, 1) becomes
+// (X, Y, Z, W), and NDC is (X / W, Y / W). Perspective divides by the depth z and keeps 1 / z as
+// Z, which leaves the matrix invertible.
+Matrix44 CameraToNdc(const Camera& camera) {
+  const double sx = 0.5 / camera.HalfWidth(), sy = -0.5 / camera.HalfHeight();
+  if (camera.Perspective()) return {{{sx, 0, 0, 0}, {0, sy, 0, 0}, {0.5, 0.5, 0, 1}, {0, 0, 1, 0}}};
+  return {{{sx, 0, 0, 0}, {0, sy, 0, 0}, {0, 0, 1, 0}, {0.5, 0.5, 0, 1}}};
+}
+
+ExrHeader HeaderOf(const FrameMetadata& metadata, const std::vector<SceneLight>& lights) {
+  ExrHeader header{metadata.software,      CapDate(metadata.captured),
+                   metadata.worldToCamera, metadata.worldToNdc,
+                   metadata.frame,         {}};
+  for (std::size_t i = 0; i < lights.size(); ++i) {
+    header.strings.emplace_back("areashadows/" + LightLayerName(lights[i], i) + "/settings",
+                                metadata.lightSettings.at(i));
+  }
+  return header;
+}
+
+std::vector<PngText> PngTextOf(const FrameMetadata& metadata,
+                               const std::vector<SceneLight>& lights) {
+  std::vector<PngText> text;
+  if (!metadata.software.empty()) text.push_back({"Software", metadata.software});
+  std::string comment;
+  for (std::size_t i = 0; i < lights.size(); ++i) {
+    if (!comment.empty()) comment += '\n';
+    comment += LightLayerName(lights[i], i) + ": " + metadata.lightSettings.at(i);
+  }
+  if (!comment.empty()) text.push_back({"Comment", comment});
+  return text;
+}
+
 }  // namespace
+
+FrameMetadata FrameDescription(ClassDesc2& classDesc, const Scene& scene,
+                               std::span<const ParameterSetting> overrides,
+                               const RenderOptions& options) {
+  FrameMetadata metadata;
+  const Camera camera(scene.camera, options.width, options.height);
+  const Matrix44 worldToCamera = WorldToExrCamera(camera);
+  metadata.worldToCamera = Single(worldToCamera);
+  metadata.worldToNdc = Single(Product(worldToCamera, CameraToNdc(camera)));
+  for (const SceneLight& light : scene.lights)
+    metadata.lightSettings.push_back(
+        LightShadowSettings(classDesc, light, overrides, options.time));
+  return metadata;
+}
+
+std::string CapDate(std::time_t time) {
+  std::tm utc{};
+  char text[32] = "";
+  if (gmtime_r(&time, &utc) == nullptr ||
+      std::strftime(text, sizeof text, "%Y:%m:%d %H:%M:%S", &utc) == 0)
+    return "";
+  return text;
+}
 
 std::vector<FloatChannel> AttenuationChannels(const std::vector<SceneLight>& lights,
                                               const RenderedImage& image) {
   std::vector<FloatChannel> channels;
-  for (std::size_t i = 0; i < lights.size(); ++i)
-    channels.push_back({LightChannelName(i, lights[i].kind), image.Attenuation(i)});
+  for (std::size_t i = 0; i < lights.size(); ++i) {
+    const std::string layer = LightLayerName(lights[i], i);
+    for (const char* channel : {".R", ".G", ".B"})
+      channels.push_back({layer + channel, image.Attenuation(i)});
+  }
   return channels;
 }
 
@@ -68,8 +152,22 @@ void CheckFormat(const char* option, const std::string& path,
                    FormatList(formats));
 }
 
-std::string LightChannelName(std::size_t index, SceneLight::Kind kind) {
-  return "light" + std::to_string(index) + "_" + KindName(kind);
+std::string LightLayerName(const SceneLight& light, std::size_t index) {
+  return light.name.empty() ? "light" + std::to_string(index) : light.name;
+}
+
+void CheckLayerNames(const char* option, const std::string& path,
+                     const std::vector<SceneLight>& lights) {
+  for (std::size_t i = 0; i < lights.size(); ++i) {
+    const std::string layer = LightLayerName(lights[i], i);
+    for (std::size_t j = 0; j < i; ++j) {
+      if (layer == LightLayerName(lights[j], j)) {
+        throw UsageError(std::string(option) + ": " + path + ": " + lights[j].field + " and " +
+                         lights[i].field + " would both be the layer '" + layer +
+                         "'; give them names of their own");
+      }
+    }
+  }
 }
 
 std::string LightFilePath(const std::string& path, std::size_t index, std::size_t lights) {
@@ -91,13 +189,13 @@ std::vector<OutputFile> FrameOutputFiles(const FrameOutputOptions& options,
   const std::string& out = options.out;
   switch (*FormatOf(out)) {
     case ImageFormat::png:
-      files.push_back(progress.PngFile(out));
+      files.push_back(progress.PngFile(out, PngTextOf(options.metadata, lights)));
       break;
     case ImageFormat::exr:
       files.push_back(
           progress.AfterFrame(out, [out, &lights, &options](const RenderedImage& image) {
             return ExrFile(out, WindowOf(image), image.colour, AttenuationChannels(lights, image),
-                           options.threads);
+                           HeaderOf(options.metadata, lights), options.threads);
           }));
       break;
     case ImageFormat::pfm:
@@ -111,7 +209,7 @@ std::vector<OutputFile> FrameOutputFiles(const FrameOutputOptions& options,
     files.push_back(progress.AfterFrame(
         attenuation, [attenuation, &lights, &options](const RenderedImage& image) {
           return ExrFile(attenuation, WindowOf(image), {}, AttenuationChannels(lights, image),
-                         options.threads);
+                         HeaderOf(options.metadata, lights), options.threads);
         }));
   } else if (!attenuation.empty()) {
     for (std::size_t i = 0; i < lights.size(); ++i) {

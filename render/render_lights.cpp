@@ -46,6 +46,14 @@ ShadowTypePtr SetUpShadowType(ClassDesc2& classDesc, const SceneLight& light,
 
 }  // namespace
 
+std::string LightShadowSettings(ClassDesc2& classDesc, const SceneLight& light,
+                                std::span<const ParameterSetting> overrides, TimeValue t) {
+  const ShadowTypePtr shadowType = SetUpShadowType(classDesc, light, overrides);
+  if (!shadowType)
+    throw std::runtime_error(light.Label() + ": the module could not create its shadow type");
+  return SettingsText(classDesc, *shadowType, t);
+}
+
 RenderLight::RenderLight(ClassDesc2& classDesc, const SceneLight& light,
                          std::span<const ParameterSetting> overrides)
     : RenderLight(light, SetUpShadowType(classDesc, light, overrides)) {}

@@ -16,6 +16,12 @@
 #include "scene/parameter_settings.h"
 #include "scene/scene.h"
 
+// The shadow parameters of the light's shadow type as the render sets them up, its settings then
+// overrides, at time t, as SettingsText gives them. Throws std::runtime_error, naming the light,
+// when the module cannot make the shadow type.
+std::string LightShadowSettings(ClassDesc2& classDesc, const SceneLight& light,
+                                std::span<const ParameterSetting> overrides, TimeValue t);
+
 class RenderLight {
  public:
   // The light with a shadow type made from classDesc, the scene's settings applied to it, then

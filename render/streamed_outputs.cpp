@@ -1,5 +1,7 @@
 #include "render/streamed_outputs.h"
 
+#include <utility>
+
 namespace {
 
 constexpr const char* kAbandoned = "the render did not finish";
@@ -109,9 +111,9 @@ std::string RenderInProgress::WritePng(std::FILE* file) {
   return WaitForFrame() != nullptr ? "" : kAbandoned;
 }
 
-OutputFile RenderInProgress::PngFile(const std::string& path) {
+OutputFile RenderInProgress::PngFile(const std::string& path, std::vector<PngText> text) {
   picture.rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
-  strips.emplace(picture.width, picture.height, kPngStripRows, picture.rgb.data());
+  strips.emplace(picture.width, picture.height, kPngStripRows, picture.rgb.data(), std::move(text));
   stripStates.assign(static_cast<std::size_t>(strips->StripCount()), StripState::unclaimed);
   return {path, [this](std::FILE* file) { return WritePng(file); }};
 }

@@ -40,9 +40,9 @@ class RenderInProgress {
   // The render will not finish: every wait answers at once, and the outputs fail.
   void Abandon();
 
-  // The picture as a PNG file, complete once the frame is. Asked for before the first tile is
-  // done, or the picture is not kept.
-  OutputFile PngFile(const std::string& path);
+  // The picture as a PNG file with these text chunks, complete once the frame is. Asked for
+  // before the first tile is done, or the picture is not kept.
+  OutputFile PngFile(const std::string& path, std::vector<PngText> text = {});
   // The output that make gives for the finished frame, written once the frame is there.
   OutputFile AfterFrame(const std::string& path,
                         std::function<OutputFile(const RenderedImage&)> make);

@@ -117,6 +117,44 @@ void Store(IParamBlock2& block, const ParamDef& def, const ParamKeys<T>& keys) {
   if (!result) throw std::runtime_error(std::string(def.internalName) + ": " + result.Message());
 }
 
+// The parameter's value at t, as ParseValue reads it.
+std::string ValueText(IParamBlock2& block, const ParamDef& def, TimeValue t) {
+  Interval valid;
+  switch (def.type) {
+    case TYPE_INT:
+    case TYPE_BOOL: {
+      int i = 0;
+      block.GetValue(def.id, t, i, valid);
+      if (IsModeList(def) && i >= 0 && i < static_cast<int>(kModeNames.size()))
+        return kModeNames[static_cast<std::size_t>(i)];
+      return std::to_string(i);
+    }
+    case TYPE_FLOAT:
+    case TYPE_WORLD: {
+      float f = 0;
+      block.GetValue(def.id, t, f, valid);
+      return ShortestText(f);
+    }
+    case TYPE_RGBA: {
+      Color c;
+      block.GetValue(def.id, t, c, valid);
+      return ShortestText(c.r) + "," + ShortestText(c.g) + "," + ShortestText(c.b);
+    }
+  }
+  return "";
+}
+
+// The shadow type's block of blockDesc, which its class lists.
+IParamBlock2& BlockOf(Animatable& shadowType, const ParamBlockDesc2& blockDesc) {
+  const BlockDef& blockDef = blockDesc.Block();
+  IParamBlock2* block = shadowType.ParamBlockById(blockDef.id);
+  if (block == nullptr) {
+    throw std::runtime_error(std::string("the shadow type has no block '") + blockDef.internalName +
+                             "'");
+  }
+  return *block;
+}
+
 }  // namespace
 
 std::string ModeNameList() {
@@ -219,6 +257,19 @@ std::variant<ParameterSetting, std::string> ParseSetting(const ClassDesc2& class
            "'; known parameters: " + KnownNames(classDesc);
   }
   return ParseValue(*param, setting.substr(equals + 1));
+}
+
+std::string SettingsText(const ClassDesc2& classDesc, Animatable& shadowType, TimeValue t) {
+  std::string text;
+  for (int i = 0; i < classDesc.NumParamBlockDescs(); ++i) {
+    const ParamBlockDesc2& blockDesc = *classDesc.GetParamBlockDesc(i);
+    IParamBlock2& block = BlockOf(shadowType, blockDesc);
+    for (const ParamDef& def : blockDesc.Params()) {
+      if (!text.empty()) text += ' ';
+      text += std::string(def.internalName) + "=" + ValueText(block, def, t);
+    }
+  }
+  return text;
 }
 
 void ApplySettings(Animatable& shadowType, std::span<const ParameterSetting> settings) {

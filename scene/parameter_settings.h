@@ -69,6 +69,12 @@ struct ParameterSetting {
 std::variant<ParameterSetting, std::string> ParseSetting(const ClassDesc2& classDesc,
                                                          std::string_view setting);
 
+// Every parameter of the class at time t as shadowType holds it, block by block in definition
+// order, each as "NAME=VALUE" that ParseSetting reads back (the mode by name, a colour as r,g,b,
+// numbers in their shortest text), separated by spaces. Throws std::runtime_error when the shadow
+// type lacks a block that its class lists.
+std::string SettingsText(const ClassDesc2& classDesc, Animatable& shadowType, TimeValue t);
+
 // Stores each setting in shadowType, in order: a value at time 0, which holds for all time and
 // replaces the parameter's keys, and keys with SetKeys. Throws std::runtime_error when the shadow
 // type lacks a block that its class lists or a block refuses keys.

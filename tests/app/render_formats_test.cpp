@@ -53,12 +53,13 @@ TEST_F(RenderFormatsTest, ExrAndPfmHoldTheLinearPictureAndEveryLightsAttenuation
   EXPECT_EQ(folder.Files(), (std::vector<std::string>{"picture.exr", "picture.pfm", "shadow-0.pfm",
                                                       "shadow-1.pfm", "shadow.exr", "two.json"}));
 
-  // The picture's channels and one attenuation channel per light, named by index and type.
+  // The picture's channels and a layer of attenuation per light, named by its index.
   const auto picture = ReadExr(folder / "picture.exr").channels;
   std::vector<std::string> names;
   for (const auto& [name, values] : picture)
     names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"B", "G", "R", "light0_point", "light1_directional"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"B", "G", "R", "light0.B", "light0.G", "light0.R",
+                                             "light1.B", "light1.G", "light1.R"}));
   const auto colourPfm = ReadColourPfm(folder / "picture.pfm");
   ASSERT_EQ(colourPfm.size(), 3u);
   EXPECT_EQ(picture.at("R"), colourPfm[0]);
@@ -67,15 +68,18 @@ TEST_F(RenderFormatsTest, ExrAndPfmHoldTheLinearPictureAndEveryLightsAttenuation
 
   // The attenuation as PFM files, one per light, and as an OpenEXR file of the lights alone.
   const auto shadow = ReadExr(folder / "shadow.exr").channels;
-  EXPECT_EQ(shadow.size(), 2u);
-  for (const auto& [name, file] : {std::pair{"light0_point", "shadow-0.pfm"},
-                                   std::pair{"light1_directional", "shadow-1.pfm"}}) {
-    EXPECT_EQ(ReadPfm(folder / file).values, picture.at(name)) << file;
-    EXPECT_EQ(shadow.at(name), picture.at(name)) << name;
+  EXPECT_EQ(shadow.size(), 6u);
+  for (const auto& [layer, file] :
+       {std::pair{"light0", "shadow-0.pfm"}, std::pair{"light1", "shadow-1.pfm"}}) {
+    for (const char* channel : {".R", ".G", ".B"}) {
+      const std::string name = layer + std::string(channel);
+      EXPECT_EQ(ReadPfm(folder / file).values, picture.at(name)) << file;
+      EXPECT_EQ(shadow.at(name), picture.at(name)) << name;
+    }
   }
   // Each light's shadow falls elsewhere, and each leaves some of the floor lit.
-  const std::vector<float>& first = picture.at("light0_point");
-  const std::vector<float>& second = picture.at("light1_directional");
+  const std::vector<float>& first = picture.at("light0.R");
+  const std::vector<float>& second = picture.at("light1.R");
   EXPECT_NE(first, second);
   EXPECT_LT(*std::min_element(first.begin(), first.end()), 0.5f);
   EXPECT_LT(*std::min_element(second.begin(), second.end()), 0.5f);
@@ -87,7 +91,7 @@ TEST_F(RenderFormatsTest, ExposureScalesThe8BitPictureOnly) {
   Render("--out bright.png --exposure 1 --threads 1");
   Render("--out plain.exr --threads 1");
   Render("--out bright.exr --exposure 1 --threads 1");
-  EXPECT_EQ(ReadText(folder / "plain.exr"), ReadText(folder / "bright.exr"));
+  EXPECT_EQ(PixelBits(ReadExr(folder / "plain.exr")), PixelBits(ReadExr(folder / "bright.exr")));
 
   // One stop up doubles each linear value that does not clip, to the 8-bit step.
   const ColourImage plain = ReadPng(folder / "plain.png");

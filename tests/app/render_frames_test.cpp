@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/render/float_images.h"
 #include "tests/fixtures/render/render_run.h"
 
 namespace {
@@ -84,11 +85,11 @@ TEST(RenderFramesTest, AFrameAmongOthersIsTheFrameRenderedAlone) {
     const ProgramRun run = folder.Run("render " + scene + " --threads 5 " + options + size);
     ASSERT_EQ(run.status, 0) << run.err;
   }
-  EXPECT_EQ(ReadText(folder / "soft.24.exr"), ReadText(folder / "alone.exr"));
-  EXPECT_EQ(ReadText(folder / "zero.exr"), ReadText(folder / "still.exr"));
-  EXPECT_NE(ReadText(folder / "soft.01.exr"), ReadText(folder / "soft.48.exr"));
-  EXPECT_EQ(ReadText(folder / "soft.01.exr"), ReadText(folder / "zero.exr"))
-      << "frame 0 holds the first key's values";
+  const auto pixels = [&](const char* name) { return PixelBits(ReadExr(folder / name)); };
+  EXPECT_EQ(pixels("soft.24.exr"), pixels("alone.exr"));
+  EXPECT_EQ(pixels("zero.exr"), pixels("still.exr"));
+  EXPECT_NE(pixels("soft.01.exr"), pixels("soft.48.exr"));
+  EXPECT_EQ(pixels("soft.01.exr"), pixels("zero.exr")) << "frame 0 holds the first key's values";
 }
 
 // The documented value of keys (f0, a) and (f1, b) at frame f, in its single-precision order.

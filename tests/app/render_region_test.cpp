@@ -184,7 +184,7 @@ TEST_F(RenderRegionTest, ARegionsPixelsAreTheWholeFramesInEveryFormat) {
         }
         ExpectWindows(part.exr, region, "the picture");
         ExpectWindows(part.attenuationExr, region, "the attenuation");
-        EXPECT_EQ(part.exr.channels.size(), 5u);
+        EXPECT_EQ(part.exr.channels.size(), 9u);
         for (const auto& [name, values] : whole.exr.channels) {
           EXPECT_TRUE(SameBits(Channel(part.exr, name), Crop(values, region))) << name;
           if (name.starts_with("light")) {

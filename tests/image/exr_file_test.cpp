@@ -1,5 +1,10 @@
 // An OpenEXR file keeps its pixels' place in the whole picture: the data window where they lie,
-// the display window of the whole, and every value bit for bit.
+// the display window of the whole, and every value bit for bit; its header holds the attributes
+// given, and no others of them.
+#include <ImfInputFile.h>
+#include <ImfIntAttribute.h>
+#include <ImfStandardAttributes.h>
+#include <ImfStringAttribute.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,7 +28,7 @@ TEST(ExrFileTest, KeepsThePixelsPlaceInTheWholePicture) {
   }
   for (const ExrWindow& window : windows) {
     const std::string path = (folder / "picture.exr").string();
-    WriteOutputs(std::vector{ExrFile(path, window, colour, {{"light0_spot", shadow}}, 2)});
+    WriteOutputs(std::vector{ExrFile(path, window, colour, {{"light0.Y", shadow}}, {}, 2)});
 
     const ExrImage exr = ReadExr(path);
     EXPECT_EQ(exr.displayWindow,
@@ -41,8 +46,51 @@ TEST(ExrFileTest, KeepsThePixelsPlaceInTheWholePicture) {
     EXPECT_EQ(Bits(exr.channels.at("R")), Bits(r));
     EXPECT_EQ(Bits(exr.channels.at("G")), Bits(g));
     EXPECT_EQ(Bits(exr.channels.at("B")), Bits(b));
-    EXPECT_EQ(Bits(exr.channels.at("light0_spot")), Bits(shadow));
+    EXPECT_EQ(Bits(exr.channels.at("light0.Y")), Bits(shadow));
   }
+}
+
+TEST(ExrFileTest, TheHeaderHoldsTheAttributesGiven) {
+  const RenderFolder folder;
+  const std::string path = (folder / "picture.exr").string();
+  const std::vector<float> values = {0.5f, 1.0f};
+  const ExrWindow window{0, 0, 2, 1, 2, 1};
+  ExrMatrix camera{}, ndc{};
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      camera[row][column] = static_cast<float>(row * 4 + column);
+      ndc[row][column] = -0.25f * static_cast<float>(row + column);
+    }
+  }
+  const ExrHeader header{.software = "areashadows 9.8.7",
+                         .capDate = "2026:12:31 23:59:58",
+                         .worldToCamera = camera,
+                         .worldToNdc = ndc,
+                         .frame = -3,
+                         .strings = {{"areashadows/key/settings", "shadow_Mode=disc"}}};
+  WriteOutputs(std::vector{ExrFile(path, window, {}, {{"Y", values}}, header, 1)});
+  {
+    const Imf::InputFile file(path.c_str());
+    const Imf::Header& read = file.header();
+    EXPECT_EQ(read.typedAttribute<Imf::StringAttribute>("software").value(), "areashadows 9.8.7");
+    EXPECT_EQ(Imf::capDateAttribute(read).value(), "2026:12:31 23:59:58");
+    EXPECT_EQ(Imf::utcOffsetAttribute(read).value(), 0.0f);
+    for (int row = 0; row < 4; ++row) {
+      for (int column = 0; column < 4; ++column) {
+        EXPECT_EQ(Imf::worldToCameraAttribute(read).value()[row][column], camera[row][column]);
+        EXPECT_EQ(Imf::worldToNDCAttribute(read).value()[row][column], ndc[row][column]);
+      }
+    }
+    EXPECT_EQ(read.typedAttribute<Imf::IntAttribute>("frame").value(), -3);
+    EXPECT_EQ(read.typedAttribute<Imf::StringAttribute>("areashadows/key/settings").value(),
+              "shadow_Mode=disc");
+  }
+
+  WriteOutputs(std::vector{ExrFile(path, window, {}, {{"Y", values}}, {}, 1)});
+  const Imf::InputFile file(path.c_str());
+  for (const char* name : {"software", "capDate", "utcOffset", "worldToCamera", "worldToNDC",
+                           "frame", "areashadows/key/settings"})
+    EXPECT_EQ(file.header().find(name), file.header().end()) << name;
 }
 
 }  // namespace
