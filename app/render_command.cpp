@@ -16,7 +16,6 @@
 #include <sstream>
 #include <thread>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "app/progress_line.h"
@@ -28,6 +27,7 @@
 #include "render/failure.h"
 #include "render/frame_list.h"
 #include "render/frame_outputs.h"
+#include "render/light_settings.h"
 #include "render/render_limits.h"
 #include "render/render_scene.h"
 #include "render/renderer.h"
@@ -239,16 +239,16 @@ nlohmann::ordered_json FiguresJson(const RenderOptions& options, const RenderRes
   return figures;
 }
 
-// --mode's setting when it is given, then --set's in order.
-std::vector<ParameterSetting> CommandSettings(const ClassDesc2& classDesc,
-                                              const RenderCommandOptions& command) {
-  std::vector<ParameterSetting> settings;
+// --mode's setting when it is given, for every light, then --set's in order.
+std::vector<LightSetting> CommandSettings(const ClassDesc2& classDesc,
+                                          const RenderCommandOptions& command) {
+  std::vector<LightSetting> settings;
   if (!command.mode.empty()) {
     settings.push_back(
-        CommandSetting(classDesc, "shadow_Mode=" + std::to_string(*ParseMode(command.mode))));
+        ParseLightSetting(classDesc, "shadow_Mode=" + std::to_string(*ParseMode(command.mode))));
   }
   for (const std::string& text : command.settings)
-    settings.push_back(CommandSetting(classDesc, text));
+    settings.push_back(ParseLightSetting(classDesc, text));
   return settings;
 }
 
@@ -277,7 +277,7 @@ nlohmann::ordered_json FramedFigures(const std::string& sceneName, const Command
 // Renders the five modes of the frame into its contact sheet; answers the seconds rendering.
 double RenderContactSheet(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
                           const std::string& sceneName, const CommandFrame& frame,
-                          std::span<const ParameterSetting> settings,
+                          std::span<const std::vector<ParameterSetting>> settings,
                           const RenderOptions& options) {
   const RenderCommandOptions& command = frame.command;
   double seconds = 0;
@@ -286,9 +286,15 @@ double RenderContactSheet(ClassDesc2& classDesc, const EmbreeDevice& device, con
   nlohmann::ordered_json stats = nlohmann::ordered_json::array();
   const float exposureScale = ExposureScale(command.exposure);
   for (int mode = 0; mode < static_cast<int>(std::size(kModeNames)); ++mode) {
-    std::vector<ParameterSetting> overrides = {
-        CommandSetting(classDesc, "shadow_Mode=" + std::to_string(mode))};
-    overrides.insert(overrides.end(), settings.begin(), settings.end());
+    // The sheet's mode first, so that a light's own settings come after it as they do in a
+    // render.
+    const ParameterSetting modeSetting =
+        ParseLightSetting(classDesc, "shadow_Mode=" + std::to_string(mode)).setting;
+    std::vector<std::vector<ParameterSetting>> overrides;
+    for (const std::vector<ParameterSetting>& light : settings) {
+      overrides.push_back({modeSetting});
+      overrides.back().insert(overrides.back().end(), light.begin(), light.end());
+    }
     // Each worker converts the tiles it finishes.
     SrgbImage picture{options.width, options.height, {}};
     picture.rgb.resize(static_cast<std::size_t>(options.width) * options.height * 3);
@@ -320,7 +326,8 @@ double RenderContactSheet(ClassDesc2& classDesc, const EmbreeDevice& device, con
 // Renders the frame into its outputs; answers the seconds rendering.
 double RenderOneImage(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
                       const std::string& sceneName, const CommandFrame& frame,
-                      std::span<const ParameterSetting> settings, const RenderOptions& options) {
+                      std::span<const std::vector<ParameterSetting>> settings,
+                      const RenderOptions& options) {
   const RenderCommandOptions& command = frame.command;
   if (command.attenuation && scene.lights.empty())
     throw UsageError("--attenuation: " + sceneName + " has no lights");
@@ -385,12 +392,6 @@ void PrintTotal(const std::string& sceneName, std::size_t frames, double renderi
 
 }  // namespace
 
-ParameterSetting CommandSetting(const ClassDesc2& classDesc, const std::string& text) {
-  auto parsed = ParseSetting(classDesc, text);
-  if (const std::string* error = std::get_if<std::string>(&parsed)) throw UsageError(*error);
-  return std::get<ParameterSetting>(parsed);
-}
-
 void CheckShadingOptions(int width, int height, int spp, const std::string& mode,
                          const std::string& query) {
   CheckRange("--width", width, 1, kLargestSide);
@@ -420,9 +421,11 @@ int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& command)
     options.directQuery = command.query == "direct";
     if (isatty(STDERR_FILENO) != 0) options.progress = ShowProgress;
 
-    const std::vector<ParameterSetting> settings = CommandSettings(classDesc, command);
+    const std::vector<LightSetting> given = CommandSettings(classDesc, command);
     Scene scene = command.scene ? LoadScene(classDesc, *command.scene) : DefaultScene(classDesc);
     const std::string sceneName = command.scene.value_or("the default scene");
+    const std::vector<std::vector<ParameterSetting>> settings =
+        SettingsByLight(scene, sceneName, given);
     CheckFrameOutputs(command, frames, scene);
     // Every frame is checked before the first is rendered, so that a bad one writes nothing.
     for (int frame : frames)

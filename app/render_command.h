@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "host/class_desc.h"
-#include "scene/parameter_settings.h"
 
 struct RenderCommandOptions {
   std::optional<std::string> scene;  // none: the default scene
@@ -45,7 +44,3 @@ int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& options)
 // that a render does not take: what the render command and the farm's tasks share.
 void CheckShadingOptions(int width, int height, int spp, const std::string& mode,
                          const std::string& query);
-
-// A setting given on the command line (NAME=VALUE); throws UsageError with its message when it is
-// refused.
-ParameterSetting CommandSetting(const ClassDesc2& classDesc, const std::string& text);

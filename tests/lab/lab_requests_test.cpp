@@ -54,8 +54,9 @@ std::string WholePng(ClassDesc2& classDesc, const std::vector<ParameterSetting>&
   options.width = width;
   options.height = height;
   options.threads = kSmall.threads;
-  const RenderResult whole =
-      RenderScene(classDesc, device, DefaultScene(classDesc), overrides, options);
+  const Scene scene = DefaultScene(classDesc);
+  const std::vector<std::vector<ParameterSetting>> byLight(scene.lights.size(), overrides);
+  const RenderResult whole = RenderScene(classDesc, device, scene, byLight, options);
   const SrgbImage picture = ToSrgb(width, height, whole.image.colour);
   char* data = nullptr;
   std::size_t length = 0;
