@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/farm_command.h"
 #include "app/parameter_table.h"
 #include "app/patterns_command.h"
@@ -61,7 +62,7 @@ void AddSizeOptions(CLI::App& command, int& width, int& height) {
 void AddImageOptions(CLI::App& command, int& width, int& height, std::optional<int>& threads) {
   AddSizeOptions(command, width, height);
   command.add_option(
-      "--threads", threads,
+      "-j,--threads", threads,
       "Render threads, 1 to " + std::to_string(kMostThreads) + "; default: one per core");
 }
 
@@ -113,7 +114,7 @@ CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
       "render", "Render a scene, or the embedded default scene, with area shadows");
   command->add_option("scene", options.scene, "Scene file (JSON); default: the default scene");
   command
-      ->add_option("--out", options.out,
+      ->add_option("-o,--out", options.out,
                    "Picture to write: .png (8-bit sRGB), .exr (linear, with every light's "
                    "attenuation) or .pfm (linear)")
       ->capture_default_str();
@@ -129,6 +130,8 @@ CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
       ->capture_default_str();
   command->add_option("--stats-json", options.statsJson, "Also write the closing figures as JSON")
       ->type_name("FILE");
+  command->add_flag("-q,--quiet", options.quiet,
+                    "Print no closing lines and no progress; failures are still reported");
   AddFramesOption(*command, options.frames);
   AddImageOptions(*command, options.width, options.height, options.threads);
   AddRegionOption(*command, options.region);
@@ -162,7 +165,7 @@ CLI::App* AddFarmCommand(CLI::App& app, FarmCommandOptions& options, const std::
       ->type_name("CxR")
       ->capture_default_str();
   command
-      ->add_option("--out", options.out,
+      ->add_option("-o,--out", options.out,
                    "The frames' file, .exr, with a run of # for the zero-padded frame number "
                    "(shot.####.exr)")
       ->type_name("PATTERN")
@@ -230,10 +233,10 @@ int main(int argc, char** argv) {
   }
 
   CLI::App app("Area Shadows: soft shadows of area lights.", "areashadows");
-  app.require_subcommand(1);
+  app.require_subcommand(0, 1);
   // One line, as for every other mistake of the user.
-  app.failure_message([](const CLI::App*, const CLI::Error& error) {
-    return "areashadows: " + std::string(error.what()) + " (see --help)\n";
+  app.failure_message([](const CLI::App* parsed, const CLI::Error& error) {
+    return "areashadows: " + ParseFailureMessage(*parsed, error) + "\n";
   });
   auto formatter = std::make_shared<HelpFormatter>();
   // Wide enough for the longest option with its value's name and default.
@@ -245,7 +248,7 @@ int main(int argc, char** argv) {
       "sphere's radius. Lights have no distance falloff.\n";
   app.footer(parameters + ExitStatusText());
   app.set_version_flag(
-      "--version", [&] { return VersionText(*module, modulePath); },
+      "-v,--version", [&] { return VersionText(*module, modulePath); },
       "Print the program's, the module's and Embree's versions");
 
   std::vector<std::string> settings;
@@ -269,10 +272,15 @@ int main(int argc, char** argv) {
   LabServerOptions serve;
   CLI::App* serveCommand = AddServeCommand(app, serve, parameters + ServeExitStatusText());
 
+  KeepRepeatedOptions(app);
   try {
+    CheckCommandName(app, argc, argv);
     app.parse(argc, argv);
+    RefuseRepeatedOptions(app);
   } catch (const CLI::ParseError& error) {
     return app.exit(error) == 0 ? 0 : kExitBadInput;
+  } catch (...) {
+    return ReportFailure();
   }
   if (*patterns) {
     if (!patternsMode.empty()) settings.insert(settings.begin(), "shadow_Mode=" + patternsMode);

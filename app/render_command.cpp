@@ -311,15 +311,18 @@ double RenderContactSheet(ClassDesc2& classDesc, const EmbreeDevice& device, con
     figures["mode"] = kModeNames[mode];
     figures.update(FiguresJson(options, result));
     stats.push_back(figures);
-    std::cout << "areashadows: " << frame.shownName << ", " << kModeNames[mode] << ": "
-              << Figures(options, result) << std::endl;
+    if (!command.quiet) {
+      std::cout << "areashadows: " << frame.shownName << ", " << kModeNames[mode] << ": "
+                << Figures(options, result) << std::endl;
+    }
   }
   const SrgbImage sheet = ContactSheet(images, labels);
   const std::string statsText = stats.dump(2) + "\n";
   std::vector<OutputFile> outputs = {PngFile(*command.contactSheet, sheet, options.threads)};
   if (command.statsJson) outputs.push_back(TextFile(*command.statsJson, statsText));
   WriteOutputs(outputs);
-  std::cout << "areashadows: wrote the five modes to " << *command.contactSheet << std::endl;
+  if (!command.quiet)
+    std::cout << "areashadows: wrote the five modes to " << *command.contactSheet << std::endl;
   return seconds;
 }
 
@@ -358,8 +361,10 @@ double RenderOneImage(ClassDesc2& classDesc, const EmbreeDevice& device, const S
   stats = figures.dump(2) + "\n";
   progress.Finish(result.image);
   written.get();
-  std::cout << "areashadows: " << frame.shownName << " -> " << PathList(outputs) << ": "
-            << Figures(options, result) << std::endl;
+  if (!command.quiet) {
+    std::cout << "areashadows: " << frame.shownName << " -> " << PathList(outputs) << ": "
+              << Figures(options, result) << std::endl;
+  }
   return result.seconds;
 }
 
@@ -419,7 +424,7 @@ int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& command)
     options.seed = command.seed;
     options.samplesPerPixel = command.spp;
     options.directQuery = command.query == "direct";
-    if (isatty(STDERR_FILENO) != 0) options.progress = ShowProgress;
+    if (isatty(STDERR_FILENO) != 0 && !command.quiet) options.progress = ShowProgress;
 
     const std::vector<LightSetting> given = CommandSettings(classDesc, command);
     Scene scene = command.scene ? LoadScene(classDesc, *command.scene) : DefaultScene(classDesc);
@@ -447,7 +452,7 @@ int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& command)
               ? RenderContactSheet(classDesc, device, scene, sceneName, frame, settings, options)
               : RenderOneImage(classDesc, device, scene, sceneName, frame, settings, options);
     }
-    if (frames.size() > 1) {
+    if (frames.size() > 1 && !command.quiet) {
       PrintTotal(sceneName, frames.size(), rendering,
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }

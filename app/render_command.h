@@ -14,6 +14,7 @@ struct RenderCommandOptions {
   std::string out = "areashadows.png";
   std::optional<std::string> attenuation;
   std::optional<std::string> statsJson;
+  bool quiet = false;                       // no closing lines, no progress
   double exposure = 0;                      // EV, for 8-bit pictures
   std::optional<std::string> contactSheet;  // the five modes into this file instead of out
   int width = 1280;
