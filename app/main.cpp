@@ -51,6 +51,10 @@ old, and hidden .areashadows-... files, which the next run into that folder remo
 each frame's outputs are written as the frame ends: a run that fails keeps the frames before.
 )";
 
+constexpr char kSetDescription[] =
+    "Set a shadow parameter of every light, or with LIGHT.NAME=VALUE of the light of that scene "
+    "name or index; in order, after the scene's";
+
 // The image's size.
 void AddSizeOptions(CLI::App& command, int& width, int& height) {
   const std::string sides = ", 1 to " + std::to_string(kLargestSide);
@@ -81,8 +85,7 @@ void AddShadingOptions(CLI::App& command, unsigned& seed, int& spp, std::string&
                      "its number");
   command.add_option("--query", query, "How shaded points ask: sampler or direct")
       ->capture_default_str();
-  command.add_option("--set", settings, "Set a shadow parameter of every light")
-      ->type_name("NAME=VALUE");
+  command.add_option("--set", settings, kSetDescription)->type_name("NAME=VALUE");
 }
 
 // The rectangle of the frame that a render renders alone.
@@ -212,6 +215,7 @@ CLI::App* AddServeCommand(CLI::App& app, LabServerOptions& options, const std::s
                    "it can use the lab")
       ->capture_default_str();
   AddImageOptions(*command, options.width, options.height, options.threads);
+  command->add_option("--set", options.settings, kSetDescription)->type_name("NAME=VALUE");
   command->footer(footer);
   return command;
 }

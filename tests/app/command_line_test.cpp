@@ -1,7 +1,11 @@
 // The program's own words for mistakes on the command line (a command that does not exist, an
-// option given twice, an option that a command lacks), its short options, and the options that
-// may be given many times.
+// option given twice, an option that a command lacks, a port in use), its short options, and the
+// options that may be given many times.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -35,11 +39,15 @@ TEST(CommandLineTest, MistakesAreNamedInOneLineWithStatus2) {
       {"render --colour 1", "render: unknown option '--colour'"},
       {"render a.json b.json", "render: unexpected argument 'b.json'; a command takes one scene"},
       {"--verbose", "unknown option '--verbose'"},
+      {"serve --port 0 --set pass1=30", "pass1: 30 is outside the range 1..15"},
+      {"serve --port 0 --set key.pass1=3",
+       "--set key.pass1=3: the default scene has no light 'key'"},
   };
   const RenderFolder folder;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
-    const ProgramRun run = folder.Run(c.args);
+    // A serve that is not refused would serve until stopped.
+    const ProgramRun run = folder.Run(c.args, "timeout 60");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind(std::string("areashadows: ") + c.message, 0), 0u) << run.err;
@@ -72,6 +80,29 @@ TEST(CommandLineTest, ShortOptionsAreTheLongOnes) {
   const ProgramRun version = folder.Run("-v");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, folder.Run("--version").out);
+}
+
+// The port that another server holds is named, with the reason, and the lab is not served.
+TEST(ServeCommandTest, APortInUseIsNamedWithItsReason) {
+  const int held = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(held, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(listen(held, 1), 0);
+  socklen_t length = sizeof(address);
+  ASSERT_EQ(getsockname(held, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+
+  const RenderFolder folder;
+  const ProgramRun run = folder.Run("serve --port " + port, "timeout 60");
+  close(held);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "areashadows: cannot serve on 127.0.0.1 port " + port +
+                         ": the port is in use; give another with --port, or --port 0 for any "
+                         "free one\n");
 }
 
 }  // namespace
