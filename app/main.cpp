@@ -16,6 +16,7 @@
 
 #include "app/command_line.h"
 #include "app/farm_command.h"
+#include "app/help_examples.h"
 #include "app/parameter_table.h"
 #include "app/patterns_command.h"
 #include "app/render_command.h"
@@ -78,7 +79,10 @@ void AddShadingOptions(CLI::App& command, unsigned& seed, int& spp, std::string&
       .add_option("--seed", seed,
                   "Seed of the shadows' jitter: the same seed, the same image on any threads")
       ->capture_default_str();
-  command.add_option("--spp", spp, "Camera rays per pixel, stratified over the pixel")
+  command
+      .add_option("--spp", spp,
+                  "Camera rays per pixel, stratified over the pixel, 1 to " +
+                      std::to_string(kMostSamplesPerPixel))
       ->capture_default_str();
   command.add_option("--mode", mode,
                      "Shadow mode of every light: simple, rectangle, disc, box or sphere, or "
@@ -128,7 +132,8 @@ CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
       ->type_name("FILE");
   command
       ->add_option("--exposure", options.exposure,
-                   "Scale the picture by 2^EV before its 8-bit conversion")
+                   "Scale the picture by 2^EV before its 8-bit conversion, -" +
+                       std::to_string(kLargestExposure) + " to " + std::to_string(kLargestExposure))
       ->type_name("EV")
       ->capture_default_str();
   command->add_option("--stats-json", options.statsJson, "Also write the closing figures as JSON")
@@ -207,7 +212,8 @@ CLI::App* AddServeCommand(CLI::App& app, LabServerOptions& options, const std::s
       "serve", "Serve the shadow lab: tune each light's shadow in the browser and watch it render");
   command->add_option("scene", options.scene, "Scene file (JSON); default: the default scene");
   command
-      ->add_option("--port", options.port, "Port to serve on, 0 for any free one; see the output")
+      ->add_option("--port", options.port,
+                   "Port to serve on, 1 to 65535, or 0 for any free one; see the output")
       ->capture_default_str();
   command
       ->add_option("--host", options.host,
@@ -247,10 +253,11 @@ int main(int argc, char** argv) {
   formatter->column_width(34);
   app.formatter(formatter);
   const std::string parameters =
-      "\nParameters of the shadow type (--set NAME=VALUE):\n" + ParameterTable(*classDesc) +
+      "\nParameters of the shadow type (--set NAME=VALUE, or LIGHT.NAME=VALUE for one light):\n" +
+      ParameterTable(*classDesc) +
       "\nWidth, length and height are half the shape's size; the width is the disc's and the\n"
       "sphere's radius. Lights have no distance falloff.\n";
-  app.footer(parameters + ExitStatusText());
+  app.footer(parameters + ExitStatusText() + ExamplesText());
   app.set_version_flag(
       "-v,--version", [&] { return VersionText(*module, modulePath); },
       "Print the program's, the module's and Embree's versions");
@@ -267,14 +274,17 @@ int main(int argc, char** argv) {
       ->add_option("--svg", patternsSvg,
                    "Also draw both passes, from above and from the side, into this SVG file")
       ->type_name("FILE.svg");
-  patterns->footer(parameters + ExitStatusText());
+  patterns->footer(parameters + ExitStatusText() + ExamplesText("patterns"));
 
   RenderCommandOptions render;
-  CLI::App* renderCommand = AddRenderCommand(app, render, parameters + ExitStatusText());
+  CLI::App* renderCommand =
+      AddRenderCommand(app, render, parameters + ExitStatusText() + ExamplesText("render"));
   FarmCommandOptions farm;
-  CLI::App* farmCommand = AddFarmCommand(app, farm, parameters + FarmExitStatusText());
+  CLI::App* farmCommand =
+      AddFarmCommand(app, farm, parameters + FarmExitStatusText() + ExamplesText("farm"));
   LabServerOptions serve;
-  CLI::App* serveCommand = AddServeCommand(app, serve, parameters + ServeExitStatusText());
+  CLI::App* serveCommand =
+      AddServeCommand(app, serve, parameters + ServeExitStatusText() + ExamplesText("serve"));
 
   KeepRepeatedOptions(app);
   try {

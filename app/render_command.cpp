@@ -41,7 +41,6 @@
 
 namespace {
 
-constexpr int kLargestExposure = 64;
 // An output file needs a name and an existing folder; where it exists, it must be a regular file.
 void CheckOutput(const char* option, const std::optional<std::string>& path) {
   if (!path) return;
@@ -60,7 +59,6 @@ void CheckOptions(const RenderCommandOptions& options) {
   if (options.scene && options.scene->empty()) throw UsageError("the scene file name is empty");
   CheckShadingOptions(options.width, options.height, options.spp, options.mode, options.query);
   if (options.threads) CheckRange("--threads", *options.threads, 1, kMostThreads);
-  // Beyond this the scaled colours of a frame would no longer be finite floats.
   if (!(std::abs(options.exposure) <= kLargestExposure))
     throw UsageError("--exposure: must be a number from -" + std::to_string(kLargestExposure) +
                      " to " + std::to_string(kLargestExposure));

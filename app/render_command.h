@@ -9,6 +9,10 @@
 
 #include "host/class_desc.h"
 
+// --exposure's largest EV either way, beyond which a frame's scaled colours would no longer be
+// finite floats.
+inline constexpr int kLargestExposure = 64;
+
 struct RenderCommandOptions {
   std::optional<std::string> scene;  // none: the default scene
   std::string out = "areashadows.png";

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,27 @@ TEST(CommandLineTest, ShortOptionsAreTheLongOnes) {
   const ProgramRun version = folder.Run("-v");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, folder.Run("--version").out);
+}
+
+// Each command's --help ends with its examples, and the program's with every command's.
+TEST(CommandLineTest, HelpEndsWithExamplesOfEachCommand) {
+  const std::string all = RenderFolder().Run("--help").out;
+  ASSERT_NE(all.find("\nExamples:\n"), std::string::npos) << all;
+  for (const std::string command : {"patterns", "render", "farm", "serve"}) {
+    SCOPED_TRACE(command);
+    const std::string help = RenderFolder().Run(command + " --help").out;
+    const std::size_t examples = help.find("\nExamples:\n");
+    ASSERT_NE(examples, std::string::npos) << help;
+    std::istringstream lines(help.substr(examples + 11));
+    int count = 0;
+    for (std::string what, line; std::getline(lines, what) && std::getline(lines, line);) {
+      EXPECT_EQ(what.rfind("  ", 0), 0u) << what;
+      EXPECT_EQ(line.rfind("    areashadows " + command + " ", 0), 0u) << line;
+      EXPECT_NE(all.find(what + "\n" + line + "\n"), std::string::npos) << line;
+      ++count;
+    }
+    EXPECT_GE(count, 1);
+  }
 }
 
 // The port that another server holds is named, with the reason, and the lab is not served.
