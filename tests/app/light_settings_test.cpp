@@ -6,16 +6,18 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "render/plugin_module.h"
 #include "tests/fixtures/render/render_run.h"
 
 namespace {
 
 using nlohmann::json;
 
-// Two lights that both shadow the sphere: "key" and, with a dot in its name, "rim.left".
-json TwoLights(const json& keyShadow, const json& rimShadow) {
+// Two lights that both shadow the sphere: "key" (or keyName) and, with a dot in its name,
+// "rim.left".
+json TwoLights(const json& keyShadow, const json& rimShadow, const char* keyName = "key") {
   json key = {{"type", "point"},
-              {"name", "key"},
+              {"name", keyName},
               {"position", {-20, -10, 50}},
               {"target", {0, 0, 0}},
               {"intensity", 0.6}};
@@ -39,6 +41,7 @@ struct PerLightCase {
   const char* name;
   const char* options;        // given with the plain scene
   json keyShadow, rimShadow;  // the scene file that must render the same
+  const char* keyName = "key";
 };
 
 const PerLightCase kPerLightCases[] = {
@@ -53,6 +56,8 @@ const PerLightCase kPerLightCases[] = {
      "--set key.shadow_Mode=box --set shadow_Mode=disc",
      {{"shadow_Mode", "disc"}},
      {{"shadow_Mode", "disc"}}},
+    // A name is looked for before an index.
+    {"NameBeforeIndex", "--set 1.shadow_Mode=disc", {{"shadow_Mode", "disc"}}, json::object(), "1"},
     {"ModeThenOneLight",
      "--mode simple --set rim.left.shadow_Mode=sphere",
      {{"shadow_Mode", "simple"}},
@@ -64,8 +69,8 @@ class PerLightSettingTest : public testing::TestWithParam<PerLightCase> {};
 TEST_P(PerLightSettingTest, RendersAsTheSceneFileThatCarriesTheSettings) {
   const PerLightCase& c = GetParam();
   const RenderFolder folder;
-  WriteText(folder / "plain.json", TwoLights(json::object(), json::object()).dump());
-  WriteText(folder / "carried.json", TwoLights(c.keyShadow, c.rimShadow).dump());
+  WriteText(folder / "plain.json", TwoLights(json::object(), json::object(), c.keyName).dump());
+  WriteText(folder / "carried.json", TwoLights(c.keyShadow, c.rimShadow, c.keyName).dump());
   const std::string render = std::string(kRender) + " --attenuation ";
 
   ASSERT_EQ(folder.Run("render plain.json " + render + "plain-a.exr --out plain.pfm").status, 0);
@@ -84,6 +89,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, PerLightSettingTest, testing::ValuesIn(kPerLight
                          [](const testing::TestParamInfo<PerLightCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// LIGHT.NAME=VALUE ends the light's name at the last dot before the '=', which would cut a
+// parameter's name with a dot of its own.
+TEST(LightSettingTest, NoParameterNameHoldsADot) {
+  const PluginModule module(AREASHADOWS_MODULE);
+  const ClassDesc2* classDesc = module.AreaShadowClassDesc();
+  ASSERT_NE(classDesc, nullptr);
+  for (int i = 0; i < classDesc->NumParamBlockDescs(); ++i) {
+    for (const ParamDef& def : classDesc->GetParamBlockDesc(i)->Params())
+      EXPECT_EQ(std::string(def.internalName).find('.'), std::string::npos) << def.internalName;
+  }
+}
 
 // A contact sheet's modes come before the settings of each light, as --mode does in a render.
 TEST(LightSettingTest, ContactSheetTakesOneLightsSetting) {
