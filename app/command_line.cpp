@@ -100,7 +100,9 @@ void CheckCommandName(const CLI::App& app, int argc, const char* const* argv) {
     if (word.rfind('-', 0) == 0) continue;
     const std::vector<std::string> names = CommandNames(app);
     if (std::find(names.begin(), names.end(), word) != names.end()) return;
-    const std::string nearest = Nearest(word, names);
+    // "areashadows help" and "areashadows version" ask for what the options give.
+    const std::string nearest =
+        word == "help" || word == "version" ? "--" + word : Nearest(word, names);
     if (!nearest.empty())
       throw UsageError("unknown command '" + word + "'; did you mean '" + nearest + "'?");
     throw UsageError("unknown command '" + word + "'; the commands are " + OneOf(names) +

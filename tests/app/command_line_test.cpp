@@ -24,6 +24,7 @@ TEST(CommandLineTest, MistakesAreNamedInOneLineWithStatus2) {
       {"rendr", "unknown command 'rendr'; did you mean 'render'?"},
       {"redner --out x.png", "unknown command 'redner'; did you mean 'render'?"},
       {"frm --frames 1", "unknown command 'frm'; did you mean 'farm'?"},
+      {"help", "unknown command 'help'; did you mean '--help'?"},
       {"lab", "unknown command 'lab'; the commands are patterns, render, farm or serve"},
       {"", "a command is needed: patterns, render, farm or serve"},
       {"render --out a.png --out b.png", "--out is given twice"},
