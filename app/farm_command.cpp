@@ -29,7 +29,9 @@
 #include "image/output_files.h"
 #include "render/failure.h"
 #include "render/frame_list.h"
+#include "render/light_settings.h"
 #include "render/render_limits.h"
+#include "scene/default_scene.h"
 #include "scene/scene_json.h"
 
 extern char** environ;
@@ -245,7 +247,7 @@ void CheckOptions(const ClassDesc2& classDesc, const FarmCommandOptions& options
   if (options.waitTimeout) CheckRange("--wait-timeout", *options.waitTimeout, 1, 1 << 30);
   // Refused as the tasks' renders would refuse them.
   for (const std::string& setting : options.settings)
-    CommandSetting(classDesc, setting);
+    ParseLightSetting(classDesc, setting);
   if (options.partition && options.partition->empty())
     throw UsageError("--partition: the name is empty");
   if (options.time && options.time->empty()) throw UsageError("--time: the time is empty");
@@ -309,10 +311,14 @@ FarmPlan MakePlan(const ClassDesc2& classDesc, const FarmCommandOptions& options
                      ": the run of # that numbers the frames must be in the file name");
   }
   plan.grid = ParseTiles(options.tiles, options.width, options.height);
-  if (options.scene) {
-    LoadScene(classDesc, *options.scene);
-    plan.scene = std::filesystem::absolute(*options.scene).lexically_normal();
-  }
+  const Scene scene =
+      options.scene ? LoadScene(classDesc, *options.scene) : DefaultScene(classDesc);
+  if (options.scene) plan.scene = std::filesystem::absolute(*options.scene).lexically_normal();
+  // A setting for one light must find it in the scene, as the tasks' renders would.
+  std::vector<LightSetting> settings;
+  for (const std::string& setting : options.settings)
+    settings.push_back(ParseLightSetting(classDesc, setting));
+  SettingsByLight(scene, options.scene.value_or("the default scene"), settings);
   plan.program = std::filesystem::read_symlink("/proc/self/exe");
   plan.pattern = std::filesystem::absolute(options.out).lexically_normal();
   const std::filesystem::path folder = plan.pattern.parent_path();

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/farm_command.h"
+#include "app/help_examples.h"
 #include "app/parameter_table.h"
 #include "app/patterns_command.h"
 #include "app/render_command.h"
@@ -50,6 +52,10 @@ old, and hidden .areashadows-... files, which the next run into that folder remo
 each frame's outputs are written as the frame ends: a run that fails keeps the frames before.
 )";
 
+constexpr char kSetDescription[] =
+    "Set a shadow parameter of every light, or with LIGHT.NAME=VALUE of the light of that scene "
+    "name or index; in order, after the scene's";
+
 // The image's size.
 void AddSizeOptions(CLI::App& command, int& width, int& height) {
   const std::string sides = ", 1 to " + std::to_string(kLargestSide);
@@ -61,7 +67,7 @@ void AddSizeOptions(CLI::App& command, int& width, int& height) {
 void AddImageOptions(CLI::App& command, int& width, int& height, std::optional<int>& threads) {
   AddSizeOptions(command, width, height);
   command.add_option(
-      "--threads", threads,
+      "-j,--threads", threads,
       "Render threads, 1 to " + std::to_string(kMostThreads) + "; default: one per usable CPU");
 }
 
@@ -73,15 +79,17 @@ void AddShadingOptions(CLI::App& command, unsigned& seed, int& spp, std::string&
       .add_option("--seed", seed,
                   "Seed of the shadows' jitter: the same seed, the same image on any threads")
       ->capture_default_str();
-  command.add_option("--spp", spp, "Camera rays per pixel, stratified over the pixel")
+  command
+      .add_option("--spp", spp,
+                  "Camera rays per pixel, stratified over the pixel, 1 to " +
+                      std::to_string(kMostSamplesPerPixel))
       ->capture_default_str();
   command.add_option("--mode", mode,
                      "Shadow mode of every light: simple, rectangle, disc, box or sphere, or "
                      "its number");
   command.add_option("--query", query, "How shaded points ask: sampler or direct")
       ->capture_default_str();
-  command.add_option("--set", settings, "Set a shadow parameter of every light")
-      ->type_name("NAME=VALUE");
+  command.add_option("--set", settings, kSetDescription)->type_name("NAME=VALUE");
 }
 
 // The rectangle of the frame that a render renders alone.
@@ -113,7 +121,7 @@ CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
       "render", "Render a scene, or the embedded default scene, with area shadows");
   command->add_option("scene", options.scene, "Scene file (JSON); default: the default scene");
   command
-      ->add_option("--out", options.out,
+      ->add_option("-o,--out", options.out,
                    "Picture to write: .png (8-bit sRGB), .exr (linear, with every light's "
                    "attenuation) or .pfm (linear)")
       ->capture_default_str();
@@ -124,11 +132,14 @@ CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
       ->type_name("FILE");
   command
       ->add_option("--exposure", options.exposure,
-                   "Scale the picture by 2^EV before its 8-bit conversion")
+                   "Scale the picture by 2^EV before its 8-bit conversion, -" +
+                       std::to_string(kLargestExposure) + " to " + std::to_string(kLargestExposure))
       ->type_name("EV")
       ->capture_default_str();
   command->add_option("--stats-json", options.statsJson, "Also write the closing figures as JSON")
       ->type_name("FILE");
+  command->add_flag("-q,--quiet", options.quiet,
+                    "Print no closing lines and no progress; failures are still reported");
   AddFramesOption(*command, options.frames);
   AddImageOptions(*command, options.width, options.height, options.threads);
   AddRegionOption(*command, options.region);
@@ -162,7 +173,7 @@ CLI::App* AddFarmCommand(CLI::App& app, FarmCommandOptions& options, const std::
       ->type_name("CxR")
       ->capture_default_str();
   command
-      ->add_option("--out", options.out,
+      ->add_option("-o,--out", options.out,
                    "The frames' file, .exr, with a run of # for the zero-padded frame number "
                    "(shot.####.exr)")
       ->type_name("PATTERN")
@@ -201,7 +212,8 @@ CLI::App* AddServeCommand(CLI::App& app, LabServerOptions& options, const std::s
       "serve", "Serve the shadow lab: tune each light's shadow in the browser and watch it render");
   command->add_option("scene", options.scene, "Scene file (JSON); default: the default scene");
   command
-      ->add_option("--port", options.port, "Port to serve on, 0 for any free one; see the output")
+      ->add_option("--port", options.port,
+                   "Port to serve on, 1 to 65535, or 0 for any free one; see the output")
       ->capture_default_str();
   command
       ->add_option("--host", options.host,
@@ -209,6 +221,7 @@ CLI::App* AddServeCommand(CLI::App& app, LabServerOptions& options, const std::s
                    "it can use the lab")
       ->capture_default_str();
   AddImageOptions(*command, options.width, options.height, options.threads);
+  command->add_option("--set", options.settings, kSetDescription)->type_name("NAME=VALUE");
   command->footer(footer);
   return command;
 }
@@ -230,22 +243,23 @@ int main(int argc, char** argv) {
   }
 
   CLI::App app("Area Shadows: soft shadows of area lights.", "areashadows");
-  app.require_subcommand(1);
+  app.require_subcommand(0, 1);
   // One line, as for every other mistake of the user.
-  app.failure_message([](const CLI::App*, const CLI::Error& error) {
-    return "areashadows: " + std::string(error.what()) + " (see --help)\n";
+  app.failure_message([](const CLI::App* parsed, const CLI::Error& error) {
+    return "areashadows: " + ParseFailureMessage(*parsed, error) + "\n";
   });
   auto formatter = std::make_shared<HelpFormatter>();
   // Wide enough for the longest option with its value's name and default.
   formatter->column_width(34);
   app.formatter(formatter);
   const std::string parameters =
-      "\nParameters of the shadow type (--set NAME=VALUE):\n" + ParameterTable(*classDesc) +
+      "\nParameters of the shadow type (--set NAME=VALUE, or LIGHT.NAME=VALUE for one light):\n" +
+      ParameterTable(*classDesc) +
       "\nWidth, length and height are half the shape's size; the width is the disc's and the\n"
       "sphere's radius. Lights have no distance falloff.\n";
-  app.footer(parameters + ExitStatusText());
+  app.footer(parameters + ExitStatusText() + ExamplesText());
   app.set_version_flag(
-      "--version", [&] { return VersionText(*module, modulePath); },
+      "-v,--version", [&] { return VersionText(*module, modulePath); },
       "Print the program's, the module's and Embree's versions");
 
   std::vector<std::string> settings;
@@ -260,19 +274,27 @@ int main(int argc, char** argv) {
       ->add_option("--svg", patternsSvg,
                    "Also draw both passes, from above and from the side, into this SVG file")
       ->type_name("FILE.svg");
-  patterns->footer(parameters + ExitStatusText());
+  patterns->footer(parameters + ExitStatusText() + ExamplesText("patterns"));
 
   RenderCommandOptions render;
-  CLI::App* renderCommand = AddRenderCommand(app, render, parameters + ExitStatusText());
+  CLI::App* renderCommand =
+      AddRenderCommand(app, render, parameters + ExitStatusText() + ExamplesText("render"));
   FarmCommandOptions farm;
-  CLI::App* farmCommand = AddFarmCommand(app, farm, parameters + FarmExitStatusText());
+  CLI::App* farmCommand =
+      AddFarmCommand(app, farm, parameters + FarmExitStatusText() + ExamplesText("farm"));
   LabServerOptions serve;
-  CLI::App* serveCommand = AddServeCommand(app, serve, parameters + ServeExitStatusText());
+  CLI::App* serveCommand =
+      AddServeCommand(app, serve, parameters + ServeExitStatusText() + ExamplesText("serve"));
 
+  KeepRepeatedOptions(app);
   try {
+    CheckCommandName(app, argc, argv);
     app.parse(argc, argv);
+    RefuseRepeatedOptions(app);
   } catch (const CLI::ParseError& error) {
     return app.exit(error) == 0 ? 0 : kExitBadInput;
+  } catch (...) {
+    return ReportFailure();
   }
   if (*patterns) {
     if (!patternsMode.empty()) settings.insert(settings.begin(), "shadow_Mode=" + patternsMode);

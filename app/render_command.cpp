@@ -19,7 +19,6 @@
 #include <sstream>
 #include <thread>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "app/progress_line.h"
@@ -32,6 +31,7 @@
 #include "render/failure.h"
 #include "render/frame_list.h"
 #include "render/frame_outputs.h"
+#include "render/light_settings.h"
 #include "render/render_limits.h"
 #include "render/render_scene.h"
 #include "render/renderer.h"
@@ -45,7 +45,6 @@
 
 namespace {
 
-constexpr int kLargestExposure = 64;
 // 9999-12-31 23:59:59 UTC, the last second that OpenEXR's capDate can write.
 constexpr long long kLatestDate = 253402300799;
 
@@ -86,7 +85,6 @@ void CheckOptions(const RenderCommandOptions& options) {
   if (options.scene && options.scene->empty()) throw UsageError("the scene file name is empty");
   CheckShadingOptions(options.width, options.height, options.spp, options.mode, options.query);
   if (options.threads) CheckRange("--threads", *options.threads, 1, kMostThreads);
-  // Beyond this the scaled colours of a frame would no longer be finite floats.
   if (!(std::abs(options.exposure) <= kLargestExposure))
     throw UsageError("--exposure: must be a number from -" + std::to_string(kLargestExposure) +
                      " to " + std::to_string(kLargestExposure));
@@ -265,16 +263,16 @@ nlohmann::ordered_json FiguresJson(const RenderOptions& options, const RenderRes
   return figures;
 }
 
-// --mode's setting when it is given, then --set's in order.
-std::vector<ParameterSetting> CommandSettings(const ClassDesc2& classDesc,
-                                              const RenderCommandOptions& command) {
-  std::vector<ParameterSetting> settings;
+// --mode's setting when it is given, for every light, then --set's in order.
+std::vector<LightSetting> CommandSettings(const ClassDesc2& classDesc,
+                                          const RenderCommandOptions& command) {
+  std::vector<LightSetting> settings;
   if (!command.mode.empty()) {
     settings.push_back(
-        CommandSetting(classDesc, "shadow_Mode=" + std::to_string(*ParseMode(command.mode))));
+        ParseLightSetting(classDesc, "shadow_Mode=" + std::to_string(*ParseMode(command.mode))));
   }
   for (const std::string& text : command.settings)
-    settings.push_back(CommandSetting(classDesc, text));
+    settings.push_back(ParseLightSetting(classDesc, text));
   return settings;
 }
 
@@ -304,7 +302,7 @@ nlohmann::ordered_json FramedFigures(const std::string& sceneName, const Command
 // Renders the five modes of the frame into its contact sheet; answers the seconds rendering.
 double RenderContactSheet(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
                           const std::string& sceneName, const CommandFrame& frame,
-                          std::span<const ParameterSetting> settings,
+                          std::span<const std::vector<ParameterSetting>> settings,
                           const RenderOptions& options) {
   const RenderCommandOptions& command = frame.command;
   double seconds = 0;
@@ -313,9 +311,15 @@ double RenderContactSheet(ClassDesc2& classDesc, const EmbreeDevice& device, con
   nlohmann::ordered_json stats = nlohmann::ordered_json::array();
   const float exposureScale = ExposureScale(command.exposure);
   for (int mode = 0; mode < static_cast<int>(std::size(kModeNames)); ++mode) {
-    std::vector<ParameterSetting> overrides = {
-        CommandSetting(classDesc, "shadow_Mode=" + std::to_string(mode))};
-    overrides.insert(overrides.end(), settings.begin(), settings.end());
+    // The sheet's mode first, so that a light's own settings come after it as they do in a
+    // render.
+    const ParameterSetting modeSetting =
+        ParseLightSetting(classDesc, "shadow_Mode=" + std::to_string(mode)).setting;
+    std::vector<std::vector<ParameterSetting>> overrides;
+    for (const std::vector<ParameterSetting>& light : settings) {
+      overrides.push_back({modeSetting});
+      overrides.back().insert(overrides.back().end(), light.begin(), light.end());
+    }
     // Each worker converts the tiles it finishes.
     SrgbImage picture{options.width, options.height, {}};
     picture.rgb.resize(static_cast<std::size_t>(options.width) * options.height * 3);
@@ -332,22 +336,26 @@ double RenderContactSheet(ClassDesc2& classDesc, const EmbreeDevice& device, con
     figures["mode"] = kModeNames[mode];
     figures.update(FiguresJson(options, result));
     stats.push_back(figures);
-    std::cout << "areashadows: " << frame.shownName << ", " << kModeNames[mode] << ": "
-              << Figures(options, result) << std::endl;
+    if (!command.quiet) {
+      std::cout << "areashadows: " << frame.shownName << ", " << kModeNames[mode] << ": "
+                << Figures(options, result) << std::endl;
+    }
   }
   const SrgbImage sheet = ContactSheet(images, labels);
   const std::string statsText = stats.dump(2) + "\n";
   std::vector<OutputFile> outputs = {PngFile(*command.contactSheet, sheet, options.threads)};
   if (command.statsJson) outputs.push_back(TextFile(*command.statsJson, statsText));
   WriteOutputs(outputs);
-  std::cout << "areashadows: wrote the five modes to " << *command.contactSheet << std::endl;
+  if (!command.quiet)
+    std::cout << "areashadows: wrote the five modes to " << *command.contactSheet << std::endl;
   return seconds;
 }
 
 // Renders the frame into its outputs; answers the seconds rendering.
 double RenderOneImage(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
                       const std::string& sceneName, const CommandFrame& frame,
-                      std::span<const ParameterSetting> settings, const RenderOptions& options) {
+                      std::span<const std::vector<ParameterSetting>> settings,
+                      const RenderOptions& options) {
   const RenderCommandOptions& command = frame.command;
   if (command.attenuation && scene.lights.empty())
     throw UsageError("--attenuation: " + sceneName + " has no lights");
@@ -383,8 +391,10 @@ double RenderOneImage(ClassDesc2& classDesc, const EmbreeDevice& device, const S
   stats = figures.dump(2) + "\n";
   progress.Finish(result.image);
   written.get();
-  std::cout << "areashadows: " << frame.shownName << " -> " << PathList(outputs) << ": "
-            << Figures(options, result) << std::endl;
+  if (!command.quiet) {
+    std::cout << "areashadows: " << frame.shownName << " -> " << PathList(outputs) << ": "
+              << Figures(options, result) << std::endl;
+  }
   return result.seconds;
 }
 
@@ -420,12 +430,6 @@ void PrintTotal(const std::string& sceneName, std::size_t frames, double renderi
 
 }  // namespace
 
-ParameterSetting CommandSetting(const ClassDesc2& classDesc, const std::string& text) {
-  auto parsed = ParseSetting(classDesc, text);
-  if (const std::string* error = std::get_if<std::string>(&parsed)) throw UsageError(*error);
-  return std::get<ParameterSetting>(parsed);
-}
-
 void CheckShadingOptions(int width, int height, int spp, const std::string& mode,
                          const std::string& query) {
   CheckRange("--width", width, 1, kLargestSide);
@@ -454,11 +458,13 @@ int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& command)
     options.seed = command.seed;
     options.samplesPerPixel = command.spp;
     options.directQuery = command.query == "direct";
-    if (isatty(STDERR_FILENO) != 0) options.progress = ShowProgress;
+    if (isatty(STDERR_FILENO) != 0 && !command.quiet) options.progress = ShowProgress;
 
-    const std::vector<ParameterSetting> settings = CommandSettings(classDesc, command);
+    const std::vector<LightSetting> given = CommandSettings(classDesc, command);
     Scene scene = command.scene ? LoadScene(classDesc, *command.scene) : DefaultScene(classDesc);
     const std::string sceneName = command.scene.value_or("the default scene");
+    const std::vector<std::vector<ParameterSetting>> settings =
+        SettingsByLight(scene, sceneName, given);
     CheckFrameOutputs(command, frames, scene);
     // Every frame is checked before the first is rendered, so that a bad one writes nothing.
     for (int frame : frames)
@@ -481,7 +487,7 @@ int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& command)
               ? RenderContactSheet(classDesc, device, scene, sceneName, frame, settings, options)
               : RenderOneImage(classDesc, device, scene, sceneName, frame, settings, options);
     }
-    if (frames.size() > 1) {
+    if (frames.size() > 1 && !command.quiet) {
       PrintTotal(sceneName, frames.size(), rendering,
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }

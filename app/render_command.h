@@ -8,13 +8,17 @@
 #include <vector>
 
 #include "host/class_desc.h"
-#include "scene/parameter_settings.h"
+
+// --exposure's largest EV either way, beyond which a frame's scaled colours would no longer be
+// finite floats.
+inline constexpr int kLargestExposure = 64;
 
 struct RenderCommandOptions {
   std::optional<std::string> scene;  // none: the default scene
   std::string out = "areashadows.png";
   std::optional<std::string> attenuation;
   std::optional<std::string> statsJson;
+  bool quiet = false;                       // no closing lines, no progress
   double exposure = 0;                      // EV, for 8-bit pictures
   std::optional<std::string> contactSheet;  // the five modes into this file instead of out
   int width = 1280;
@@ -45,7 +49,3 @@ int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& options)
 // that a render does not take: what the render command and the farm's tasks share.
 void CheckShadingOptions(int width, int height, int spp, const std::string& mode,
                          const std::string& query);
-
-// A setting given on the command line (NAME=VALUE); throws UsageError with its message when it is
-// refused.
-ParameterSetting CommandSetting(const ClassDesc2& classDesc, const std::string& text);

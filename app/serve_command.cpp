@@ -6,6 +6,7 @@
 
 #include "app/report_failure.h"
 #include "render/failure.h"
+#include "render/light_settings.h"
 #include "render/plugin_module.h"
 #include "render/render_limits.h"
 
@@ -13,12 +14,15 @@ namespace {
 
 constexpr int kMostPort = 65535;
 
-void CheckOptions(const LabServerOptions& options) {
+void CheckOptions(const ClassDesc2& classDesc, const LabServerOptions& options) {
   if (options.scene && options.scene->empty()) throw UsageError("the scene file name is empty");
   CheckRange("--port", options.port, 0, kMostPort);
   CheckRange("--width", options.width, 1, kLargestSide);
   CheckRange("--height", options.height, 1, kLargestSide);
   if (options.threads) CheckRange("--threads", *options.threads, 1, kMostThreads);
+  // The lab finds each setting's light once it has read the scene.
+  for (const std::string& setting : options.settings)
+    ParseLightSetting(classDesc, setting);
 }
 
 // The lab's module beside the program, opened only when the program serves.
@@ -38,7 +42,7 @@ LabEntry OpenLab() {
 int RunServeCommand(const PluginModule& module, ClassDesc2& classDesc,
                     const LabServerOptions& options) {
   try {
-    CheckOptions(options);
+    CheckOptions(classDesc, options);
     const LabEntry serve = OpenLab();
     Failure outcome;
     serve(module, classDesc, options, outcome);

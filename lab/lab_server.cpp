@@ -1,10 +1,14 @@
 #include "lab/lab_server.h"
 
 #include <httplib.h>
+#include <netdb.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -12,6 +16,7 @@
 
 #include "lab/lab_requests.h"
 #include "lab/lab_session.h"
+#include "render/light_settings.h"
 #include "render/render_limits.h"
 #include "scene/default_scene.h"
 #include "scene/scene_json.h"
@@ -60,6 +65,39 @@ class StopOnSignal {
   std::thread waiter;
 };
 
+// Why the server could not bind host's port, which the library does not say: the system's answer
+// to the same bind, tried again.
+std::string BindFailure(const std::string& host, int port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (const int error = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); error != 0)
+    return gai_strerror(error);
+  std::string reason = "the address cannot be bound";
+  for (const addrinfo* at = found; at != nullptr; at = at->ai_next) {
+    const int socket = ::socket(at->ai_family, at->ai_socktype, at->ai_protocol);
+    if (socket < 0) {
+      reason = std::strerror(errno);
+      continue;
+    }
+    const int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    const bool bound = bind(socket, at->ai_addr, at->ai_addrlen) == 0;
+    if (!bound) {
+      reason = errno == EADDRINUSE
+                   ? "the port is in use; give another with --port, or --port 0 for any free one"
+                   : std::strerror(errno);
+    }
+    close(socket);
+    if (bound) break;
+  }
+  freeaddrinfo(found);
+  return reason;
+}
+
 Failure Serve(const LabServerOptions& options, LabSession& session) {
   LabHandler handler(
       session, {options.width, options.height, options.threads.value_or(DefaultThreadCount())});
@@ -82,7 +120,8 @@ Failure Serve(const LabServerOptions& options, LabSession& session) {
                    : server.bind_to_port(options.host, options.port) ? options.port
                                                                      : -1;
   if (port < 0) {
-    return {"cannot serve on " + options.host + " port " + std::to_string(options.port),
+    return {"cannot serve on " + options.host + " port " + std::to_string(options.port) + ": " +
+                BindFailure(options.host, options.port),
             kExitFailure};
   }
   const StopOnSignal stop(server, handler);
@@ -103,8 +142,13 @@ Failure RunLabServer(const PluginModule& module, ClassDesc2& classDesc,
         options.scene ? LoadScene(classDesc, *options.scene, &text) : DefaultScene(classDesc);
     const std::filesystem::path folder =
         options.scene ? std::filesystem::path(*options.scene).parent_path() : "";
-    LabSession session(module, classDesc, std::move(scene), text,
-                       options.scene.value_or("the default scene"), folder);
+    const std::string sceneName = options.scene.value_or("the default scene");
+    std::vector<LightSetting> given;
+    for (const std::string& setting : options.settings)
+      given.push_back(ParseLightSetting(classDesc, setting));
+    const std::vector<std::vector<ParameterSetting>> settings =
+        SettingsByLight(scene, sceneName, given);
+    LabSession session(module, classDesc, std::move(scene), text, sceneName, folder, settings);
     return Serve(options, session);
   } catch (...) {
     return CaughtFailure();

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/class_desc.h"
 #include "render/failure.h"
@@ -19,11 +20,14 @@ struct LabServerOptions {
   int width = 1280;
   int height = 720;
   std::optional<int> threads;  // none: one per core
+  // NAME=VALUE or LIGHT.NAME=VALUE, after each light's scene settings, as render's --set
+  std::vector<std::string> settings;
 };
 
 // Loads the scene, prints the address it serves on stdout and answers requests until SIGINT or
-// SIGTERM; then answers kExitOk. A scene that cannot be used (kExitBadInput) or an address that
-// cannot be bound (kExitFailure) is answered as a Failure, and nothing is printed of it.
+// SIGTERM; then answers kExitOk. A scene or a setting that cannot be used (kExitBadInput) or an
+// address that cannot be bound (kExitFailure, with the port and the system's reason) is answered
+// as a Failure, and nothing is printed of it.
 Failure RunLabServer(const PluginModule& module, ClassDesc2& classDesc,
                      const LabServerOptions& options);
 

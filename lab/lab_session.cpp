@@ -71,7 +71,8 @@ RuleSettings CurrentRuleSettings(Animatable& shadowType) {
 
 LabSession::LabSession(const PluginModule& module, ClassDesc2& classDesc, Scene scene,
                        const std::string& sceneText, std::string sceneName,
-                       const std::filesystem::path& sceneFolder)
+                       const std::filesystem::path& sceneFolder,
+                       std::span<const std::vector<ParameterSetting>> overrides)
     : module(module),
       classDesc(classDesc),
       scene(std::move(scene)),
@@ -85,10 +86,11 @@ LabSession::LabSession(const PluginModule& module, ClassDesc2& classDesc, Scene 
       object["file"] = std::filesystem::absolute(file).lexically_normal().string();
     }
   }
-  for (const SceneLight& light : this->scene.lights) {
+  for (std::size_t i = 0; i < this->scene.lights.size(); ++i) {
     ShadowTypePtr shadowType(classDesc.CreateShadowType(0));
     if (!shadowType) throw std::runtime_error("the module could not create a shadow type");
-    ApplySettings(*shadowType, light.shadow);
+    ApplySettings(*shadowType, this->scene.lights[i].shadow);
+    if (i < overrides.size()) ApplySettings(*shadowType, overrides[i]);
     shadowTypes.push_back(std::move(shadowType));
   }
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,17 +15,20 @@
 #include "host/class_desc.h"
 #include "render/host_objects.h"
 #include "render/plugin_module.h"
+#include "scene/parameter_settings.h"
 #include "scene/scene.h"
 
 class LabSession {
  public:
   // classDesc is the descriptor of module, which must outlive the session. sceneText is the
   // scene's JSON, which the saved scene keeps apart from the lights' shadow settings; sceneFolder
-  // is where the OBJ files that it names are found. Throws std::runtime_error when the module
-  // cannot supply a shadow type.
+  // is where the OBJ files that it names are found. Each light starts from its scene settings,
+  // then those of overrides at its index (serve's --set), when given. Throws std::runtime_error
+  // when the module cannot supply a shadow type.
   LabSession(const PluginModule& module, ClassDesc2& classDesc, Scene scene,
              const std::string& sceneText, std::string sceneName,
-             const std::filesystem::path& sceneFolder = {});
+             const std::filesystem::path& sceneFolder = {},
+             std::span<const std::vector<ParameterSetting>> overrides = {});
 
   int LightCount() const { return static_cast<int>(shadowTypes.size()); }
   const std::string& SceneName() const { return sceneName; }

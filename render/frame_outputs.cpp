@@ -100,16 +100,19 @@ std::vector<PngText> PngTextOf(const FrameMetadata& metadata,
 }  // namespace
 
 FrameMetadata FrameDescription(ClassDesc2& classDesc, const Scene& scene,
-                               std::span<const ParameterSetting> overrides,
+                               std::span<const std::vector<ParameterSetting>> overrides,
                                const RenderOptions& options) {
+  if (overrides.size() != scene.lights.size())
+    throw std::invalid_argument("the overrides are not one list per light");
   FrameMetadata metadata;
   const Camera camera(scene.camera, options.width, options.height);
   const Matrix44 worldToCamera = WorldToExrCamera(camera);
   metadata.worldToCamera = Single(worldToCamera);
   metadata.worldToNdc = Single(Product(worldToCamera, CameraToNdc(camera)));
-  for (const SceneLight& light : scene.lights)
+  for (std::size_t i = 0; i < scene.lights.size(); ++i) {
     metadata.lightSettings.push_back(
-        LightShadowSettings(classDesc, light, overrides, options.time));
+        LightShadowSettings(classDesc, scene.lights[i], overrides[i], options.time));
+  }
   return metadata;
 }
 

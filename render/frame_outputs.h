@@ -31,10 +31,10 @@ struct FrameMetadata {
 };
 
 // The camera's matrices and each light's settings of the scene's frame at options' time and
-// size, with overrides after each light's settings; the rest is the caller's. Throws as
-// LightShadowSettings does.
+// size, with the overrides at its index (one list per light, as RenderScene takes them) after
+// each light's settings; the rest is the caller's. Throws as LightShadowSettings does.
 FrameMetadata FrameDescription(ClassDesc2& classDesc, const Scene& scene,
-                               std::span<const ParameterSetting> overrides,
+                               std::span<const std::vector<ParameterSetting>> overrides,
                                const RenderOptions& options);
 
 // OpenEXR's capDate of time, in UTC: "2026:12:31 23:59:58".

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -42,12 +43,14 @@ RenderResult RenderLights(const EmbreeDevice& device, const Scene& scene,
 }  // namespace
 
 RenderResult RenderScene(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
-                         std::span<const ParameterSetting> overrides,
+                         std::span<const std::vector<ParameterSetting>> overrides,
                          const RenderOptions& options) {
+  if (overrides.size() != scene.lights.size())
+    throw std::invalid_argument("the overrides are not one list per light");
   return RenderLights(
       device, scene,
-      [&](const SceneLight& light, std::size_t) {
-        return std::make_unique<RenderLight>(classDesc, light, overrides);
+      [&](const SceneLight& light, std::size_t i) {
+        return std::make_unique<RenderLight>(classDesc, light, overrides[i]);
       },
       options);
 }

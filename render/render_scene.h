@@ -18,10 +18,12 @@ struct RenderResult {
   double seconds = 0;
 };
 
-// Each light's shadow type made from classDesc with the light's settings, then overrides (the
-// command line's). Throws as RenderLight and RenderFrame do.
+// Each light's shadow type made from classDesc with the light's settings, then the overrides at
+// its index (the command line's for that light), one list per light. Throws as RenderLight and
+// RenderFrame do.
 RenderResult RenderScene(ClassDesc2& classDesc, const EmbreeDevice& device, const Scene& scene,
-                         std::span<const ParameterSetting> overrides, const RenderOptions& options);
+                         std::span<const std::vector<ParameterSetting>> overrides,
+                         const RenderOptions& options);
 
 // Each light with the shadow type of shadowTypes at its index, as it is: the lab's clones of its
 // own. Throws as RenderLight and RenderFrame do.

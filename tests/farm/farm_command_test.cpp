@@ -166,6 +166,7 @@ TEST_F(FarmCommandTest, BadInputIsRefusedWithItsReasonAndNothingWritten) {
       {"--out folder.####.exr --frames 1", "folder.0001.exr is not a regular file"},
       {"nowhere.json", "nowhere.json: cannot read the file"},
       {"--set pass1=99", "pass1: 99 is outside the range 1..15"},
+      {"--set key.pass1=4", "--set key.pass1=4: the default scene has no light 'key'"},
       {"--mode cone", "--mode: 'cone' is not one of"},
       {"--spp 0", "--spp: 0 is outside the range 1..1024"},
       {"--cpus-per-task 0", "--cpus-per-task: 0 is outside the range 1..1024"},
@@ -192,8 +193,8 @@ TEST_F(FarmCommandTest, BadInputIsRefusedWithItsReasonAndNothingWritten) {
   EXPECT_EQ(folder.Files(), std::vector<std::string>{"folder.0001.exr"});
 }
 
-// The scene's path and a setting reach the render as the very words given, through the
-// script's quoting, and nothing in them is run.
+// The scene's path and the settings, one of them for one light, reach the render as the very
+// words given, through the script's quoting, and nothing in them is run.
 TEST_F(FarmCommandTest, PathsWithSpacesAndQuotesReachTheRenderAsGiven) {
   const std::filesystem::path shot = folder / "it's a \"shot\" $(touch ran)";
   std::filesystem::create_directory(shot);
@@ -201,7 +202,7 @@ TEST_F(FarmCommandTest, PathsWithSpacesAndQuotesReachTheRenderAsGiven) {
   std::filesystem::copy_file(DEFAULT_SCENE_JSON, scene);
   const std::string out = (shot / "v1 it's.####.exr").string();
   const ProgramRun run = Farm(Quote(scene) + " --frames 3 --tiles 1x1 --width 8 --height 4 --out " +
-                              Quote(out) + " --set 'blur=0.5' --dry-run");
+                              Quote(out) + " --set 'blur=0.5' --set 0.pass1=4 --dry-run");
   ASSERT_EQ(run.status, 0) << run.err;
   const DryRun dry = ParseDryRun(run.out);
   const std::string work = (shot / ".areashadows-farm-v1 it's.frames").string();
@@ -218,11 +219,12 @@ TEST_F(FarmCommandTest, PathsWithSpacesAndQuotesReachTheRenderAsGiven) {
   ASSERT_EQ(std::system(task.c_str()), 0);
   EXPECT_EQ(SplitLines(ReadText(folder / "words.txt")),
             (std::vector<std::string>{
-                "render",   scene,     "--frames", "3",
-                "--region", "0,0,8,4", "--out",    work + "/frame.0003.tile.0x0.exr",
-                "--width",  "8",       "--height", "4",
-                "--seed",   "0",       "--spp",    "1",
-                "--query",  "sampler", "--set",    "blur=0.5"}));
+                "render",   scene,      "--frames", "3",
+                "--region", "0,0,8,4",  "--out",    work + "/frame.0003.tile.0x0.exr",
+                "--width",  "8",        "--height", "4",
+                "--seed",   "0",        "--spp",    "1",
+                "--query",  "sampler",  "--set",    "blur=0.5",
+                "--set",    "0.pass1=4"}));
 
   const std::string merge = dry.Script(work + "/merge.sh");
   EXPECT_NE(merge.find("work=" + Quote(work) + "\n"), std::string::npos) << merge;

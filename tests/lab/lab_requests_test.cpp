@@ -17,6 +17,7 @@
 #include "image/image_files.h"
 #include "lab/lab_requests.h"
 #include "lab/lab_session.h"
+#include "render/light_settings.h"
 #include "render/plugin_module.h"
 #include "render/render_scene.h"
 #include "render/view_scene.h"
@@ -54,8 +55,9 @@ std::string WholePng(ClassDesc2& classDesc, const std::vector<ParameterSetting>&
   options.width = width;
   options.height = height;
   options.threads = kSmall.threads;
-  const RenderResult whole =
-      RenderScene(classDesc, device, DefaultScene(classDesc), overrides, options);
+  const Scene scene = DefaultScene(classDesc);
+  const std::vector<std::vector<ParameterSetting>> byLight(scene.lights.size(), overrides);
+  const RenderResult whole = RenderScene(classDesc, device, scene, byLight, options);
   const SrgbImage picture = ToSrgb(width, height, whole.image.colour);
   char* data = nullptr;
   std::size_t length = 0;
@@ -151,6 +153,32 @@ TEST(LabSavedSceneTest, KeepsTheScenesKeysOfWhatThePageLeftAlone) {
   EXPECT_EQ(shadow["shadow_width"], nlohmann::json::parse(R"({"keys": [[1, 2], [9, 6]]})"));
   EXPECT_EQ(shadow["blur"], 3);
   EXPECT_EQ(shadow["pass1"], 2);
+}
+
+// serve's settings come after the scene's: for every light, or for the light of one name.
+TEST(LabSavedSceneTest, StartsFromTheCommandsSettingsAfterTheScenes) {
+  PluginModule module{AREASHADOWS_MODULE};
+  ClassDesc2& classDesc = *module.AreaShadowClassDesc();
+  const std::string text = R"({"camera": {"type": "orthographic", "position": [0, 0, 10],
+    "target": [0, 0, 0], "up": [0, 1, 0], "width": 10}, "lights": [
+    {"type": "point", "name": "key", "position": [0, 0, 10], "target": [0, 0, 0],
+     "shadow": {"pass1": 3, "blur": 2}},
+    {"type": "point", "position": [1, 0, 10], "target": [0, 0, 0], "shadow": {"pass1": 4}}],
+    "objects": []})";
+  Scene scene = ParseScene(classDesc, text, "two.json", ".");
+  const std::vector<LightSetting> given = {ParseLightSetting(classDesc, "pass1=6"),
+                                           ParseLightSetting(classDesc, "key.blur=0.5")};
+  const std::vector<std::vector<ParameterSetting>> settings =
+      SettingsByLight(scene, "two.json", given);
+  LabSession session{module, classDesc, std::move(scene), text, "two.json", ".", settings};
+  LabHandler handler{session, {.width = 8, .height = 4, .threads = 1}};
+
+  const nlohmann::json lights =
+      nlohmann::json::parse(handler.Handle({"GET", "/scene", {}}).body)["lights"];
+  EXPECT_EQ(lights[0]["shadow"]["pass1"], 6);
+  EXPECT_EQ(lights[0]["shadow"]["blur"], 0.5);
+  EXPECT_EQ(lights[1]["shadow"]["pass1"], 6);
+  EXPECT_EQ(lights[1]["shadow"]["blur"], 1);
 }
 
 }  // namespace
