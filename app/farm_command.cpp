@@ -30,7 +30,7 @@
 #include "render/failure.h"
 #include "render/frame_list.h"
 #include "render/render_limits.h"
-#include "scene/scene_json.h"
+#include "scene/gltf_scene.h"
 
 extern char** environ;
 
@@ -311,7 +311,7 @@ FarmPlan MakePlan(const ClassDesc2& classDesc, const FarmCommandOptions& options
   }
   plan.grid = ParseTiles(options.tiles, options.width, options.height);
   if (options.scene) {
-    LoadScene(classDesc, *options.scene);
+    LoadSceneFile(classDesc, *options.scene);
     plan.scene = std::filesystem::absolute(*options.scene).lexically_normal();
   }
   plan.program = std::filesystem::read_symlink("/proc/self/exe");
