@@ -321,8 +321,8 @@ SceneCamera ReadCamera(const Source& source, int index, const Matrix3& toScene,
     const tinygltf::PerspectiveCamera& p = camera.perspective;
     if (!(p.yfov > 0 && p.yfov < std::numbers::pi))
       source.Fail(field + ".perspective.yfov", "must be above 0 and below pi");
-    if (p.aspectRatio < 0 || !SceneValueProblem(p.aspectRatio).empty())
-      source.Fail(field + ".perspective.aspectRatio", "must be above 0");
+    if (p.aspectRatio < 0) source.Fail(field + ".perspective.aspectRatio", "must be above 0");
+    source.Number(p.aspectRatio, field + ".perspective.aspectRatio");
     const double aspect = p.aspectRatio > 0 ? p.aspectRatio : kDefaultAspectRatio;
     // The scene's field of view is the horizontal one.
     const auto degrees =
