@@ -32,7 +32,7 @@
 #include "render/light_settings.h"
 #include "render/render_limits.h"
 #include "scene/default_scene.h"
-#include "scene/scene_json.h"
+#include "scene/gltf_scene.h"
 
 extern char** environ;
 
@@ -312,7 +312,7 @@ FarmPlan MakePlan(const ClassDesc2& classDesc, const FarmCommandOptions& options
   }
   plan.grid = ParseTiles(options.tiles, options.width, options.height);
   const Scene scene =
-      options.scene ? LoadScene(classDesc, *options.scene) : DefaultScene(classDesc);
+      options.scene ? LoadSceneFile(classDesc, *options.scene) : DefaultScene(classDesc);
   if (options.scene) plan.scene = std::filesystem::absolute(*options.scene).lexically_normal();
   // A setting for one light must find it in the scene, as the tasks' renders would.
   std::vector<LightSetting> settings;

@@ -119,7 +119,8 @@ CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
                            const std::string& footer) {
   CLI::App* command = app.add_subcommand(
       "render", "Render a scene, or the embedded default scene, with area shadows");
-  command->add_option("scene", options.scene, "Scene file (JSON); default: the default scene");
+  command->add_option("scene", options.scene,
+                      "Scene file (JSON, or glTF: .gltf, .glb); default: the default scene");
   command
       ->add_option("-o,--out", options.out,
                    "Picture to write: .png (8-bit sRGB), .exr (linear, with every light's "
@@ -162,7 +163,8 @@ CLI::App* AddRenderCommand(CLI::App& app, RenderCommandOptions& options,
 CLI::App* AddFarmCommand(CLI::App& app, FarmCommandOptions& options, const std::string& footer) {
   CLI::App* command = app.add_subcommand(
       "farm", "Render frames on a Slurm cluster, each cut into tiles, and merge the tiles");
-  command->add_option("scene", options.scene, "Scene file (JSON); default: the default scene");
+  command->add_option("scene", options.scene,
+                      "Scene file (JSON, or glTF: .gltf, .glb); default: the default scene");
   command
       ->add_option("--frames", options.frames,
                    "Frames: 12, 1-240, 1-240x4 (every 4th) or a comma list of those")

@@ -38,8 +38,8 @@
 #include "render/streamed_outputs.h"
 #include "render/view_scene.h"
 #include "scene/default_scene.h"
+#include "scene/gltf_scene.h"
 #include "scene/parameter_settings.h"
-#include "scene/scene_json.h"
 #include "scene/scene_keys.h"
 #include "scene/scene_pose.h"
 
@@ -461,7 +461,7 @@ int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& command)
     if (isatty(STDERR_FILENO) != 0 && !command.quiet) options.progress = ShowProgress;
 
     const std::vector<LightSetting> given = CommandSettings(classDesc, command);
-    Scene scene = command.scene ? LoadScene(classDesc, *command.scene) : DefaultScene(classDesc);
+    Scene scene = command.scene ? LoadSceneFile(classDesc, *command.scene) : DefaultScene(classDesc);
     const std::string sceneName = command.scene.value_or("the default scene");
     const std::vector<std::vector<ParameterSetting>> settings =
         SettingsByLight(scene, sceneName, given);

@@ -519,6 +519,14 @@ Scene LoadScene(const ClassDesc2& classDesc, const std::string& path, std::strin
   return scene;
 }
 
+std::vector<ParameterSetting> ReadShadowBlock(const ClassDesc2& classDesc, const json& block,
+                                              const std::string& shownName,
+                                              const std::string& field, double fps) {
+  std::vector<std::filesystem::path> files;
+  const Source source{shownName, "", files, classDesc};
+  return ReadShadow(Field{block, field, source}, fps);
+}
+
 Scene ParseScene(const ClassDesc2& classDesc, const std::string& text, const std::string& shownName,
                  const std::filesystem::path& folder) {
   json document;

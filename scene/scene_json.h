@@ -3,7 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <vector>
 
 #include "host/class_desc.h"
 #include "scene/scene.h"
@@ -18,3 +20,10 @@ Scene LoadScene(const ClassDesc2& classDesc, const std::string& path, std::strin
 // The scene in text, which messages call shownName; the files it names are relative to folder.
 Scene ParseScene(const ClassDesc2& classDesc, const std::string& text, const std::string& shownName,
                  const std::filesystem::path& folder);
+
+// The shadow parameters that block gives outside a scene file (a glTF light's extras), read and
+// refused as a light's "shadow" block is, keys at fps too; messages name shownName and field.
+std::vector<ParameterSetting> ReadShadowBlock(const ClassDesc2& classDesc,
+                                              const nlohmann::json& block,
+                                              const std::string& shownName,
+                                              const std::string& field, double fps);

@@ -34,3 +34,33 @@ inline void CheckMesh(const TriangleMesh& mesh) {
     if (!IsFinite(n)) Finding("a normal is not finite");
   }
 }
+
+// Embree's check of a ray's validity aborts the program for a coordinate larger than about
+// 1.844e18, and the renderer's rays start and end at the scene's points.
+constexpr float kLargestRayCoordinate = 1.8e18f;
+
+inline bool WithinRayRange(const Point3& p) {
+  return std::abs(p.x) <= kLargestRayCoordinate && std::abs(p.y) <= kLargestRayCoordinate &&
+         std::abs(p.z) <= kLargestRayCoordinate;
+}
+
+// What the renderer builds rays and Embree's scene from: the camera, the lights and every
+// mesh corner in world space, all within the range of Embree's rays.
+inline void CheckScene(const Scene& scene) {
+  const SceneCamera& camera = scene.camera;
+  if (!WithinRayRange(camera.position) || !WithinRayRange(camera.target) ||
+      !WithinRayRange(camera.up))
+    Finding("the camera lies beyond the range of rays");
+  for (const SceneLight& light : scene.lights) {
+    if (!WithinRayRange(light.position) || !WithinRayRange(light.target) ||
+        !WithinRayRange(light.up))
+      Finding("a light lies beyond the range of rays");
+  }
+  for (const SceneObject& object : scene.objects) {
+    CheckMesh(object.mesh);
+    for (const Point3& p : object.mesh.positions) {
+      if (!WithinRayRange(p * object.objToWorld))
+        Finding("a corner in world space lies beyond the range of rays");
+    }
+  }
+}

@@ -2,7 +2,6 @@
 // parameters: a scene fit to render, posed at frames of its keys too, whose shadow settings the
 // module's shadow type takes, or a SceneError, never a crash, a hang or another exception.
 // The OBJ files that a scene names are never read (see obj_mesh_stand_in.cpp).
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,40 +13,6 @@
 #include "scene/scene_pose.h"
 #include "tests/fuzz/finding_checks.h"
 #include "tests/fuzz/loaded_module.h"
-
-namespace {
-
-// Embree's check of a ray's validity aborts the program for a coordinate larger than about
-// 1.844e18, and the renderer's rays start and end at the scene's points.
-constexpr float kLargestRayCoordinate = 1.8e18f;
-
-bool WithinRayRange(const Point3& p) {
-  return std::abs(p.x) <= kLargestRayCoordinate && std::abs(p.y) <= kLargestRayCoordinate &&
-         std::abs(p.z) <= kLargestRayCoordinate;
-}
-
-// What the renderer builds rays and Embree's scene from: the camera, the lights and every
-// mesh corner in world space, all within the range of Embree's rays.
-void CheckScene(const Scene& scene) {
-  const SceneCamera& camera = scene.camera;
-  if (!WithinRayRange(camera.position) || !WithinRayRange(camera.target) ||
-      !WithinRayRange(camera.up))
-    Finding("the camera lies beyond the range of rays");
-  for (const SceneLight& light : scene.lights) {
-    if (!WithinRayRange(light.position) || !WithinRayRange(light.target) ||
-        !WithinRayRange(light.up))
-      Finding("a light lies beyond the range of rays");
-  }
-  for (const SceneObject& object : scene.objects) {
-    CheckMesh(object.mesh);
-    for (const Point3& p : object.mesh.positions) {
-      if (!WithinRayRange(p * object.objToWorld))
-        Finding("a corner in world space lies beyond the range of rays");
-    }
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Module();
