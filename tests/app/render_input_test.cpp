@@ -400,16 +400,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderInputTest, testing::ValuesIn(kBadInputs),
 
 }  // namespace
 
-// The lab's module lies beside the program, which opens it only to serve: a program copied
-// without it still renders, and its serve command says what is missing.
+// The lab's module lies beside the shadow module, and the program opens it only to serve: a
+// program copied with the shadow module alone, in the same layout, still renders, and its serve
+// command says what is missing.
 TEST(LabModuleTest, WithoutItTheProgramRendersAndServeSaysWhyItCannot) {
   const RenderFolder folder;
-  const std::filesystem::path built = std::filesystem::path(AREASHADOWS_PROGRAM).parent_path();
-  for (const char* file : {"areashadows", "VantorAreaShadow.so"})
-    std::filesystem::copy_file(built / file, folder / file);
+  const std::filesystem::path program(AREASHADOWS_PROGRAM), module(AREASHADOWS_MODULE);
+  const std::filesystem::path bin = folder / "bin";
+  const std::filesystem::path modules =
+      (bin / std::filesystem::relative(module.parent_path(), program.parent_path()))
+          .lexically_normal();
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_directories(modules);
+  std::filesystem::copy_file(program, bin / "areashadows");
+  std::filesystem::copy_file(module, modules / module.filename());
   auto run = [&](const std::string& args) {
     const std::string command =
-        "cd '" + folder.path.string() + "' && ./areashadows " + args + " >run.out 2>run.err";
+        "cd '" + folder.path.string() + "' && bin/areashadows " + args + " >run.out 2>run.err";
     const int raw = std::system(command.c_str());
     return ProgramRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(folder / "run.out"),
                       ReadText(folder / "run.err")};
