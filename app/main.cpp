@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/farm_command.h"
+#include "app/module_option.h"
 #include "app/parameter_table.h"
 #include "app/patterns_command.h"
 #include "app/render_command.h"
@@ -94,6 +95,15 @@ void AddRegionOption(CLI::App& command, std::optional<std::string>& region) {
                   ".pfm hold the region alone, the figures count its pixels; not with "
                   "--contact-sheet")
       ->type_name("X0,Y0,X1,Y1");
+}
+
+// The shadow module that a command loads (app/module_option.h).
+void AddModuleOption(CLI::App& command, std::optional<std::string>& module) {
+  command
+      .add_option("--module", module,
+                  "Load this area shadow module instead of the program's own, "
+                  "lib/areashadows/VantorAreaShadow.so of its prefix")
+      ->type_name("FILE.so");
 }
 
 // The frames that render renders, and how their outputs are named.
@@ -217,9 +227,11 @@ CLI::App* AddServeCommand(CLI::App& app, LabServerOptions& options, const std::s
 
 int main(int argc, char** argv) {
   std::unique_ptr<PluginModule> module;
-  const std::string modulePath = DefaultModulePath();
+  std::string modulePath;
   try {
-    module = std::make_unique<PluginModule>(modulePath);
+    const ModuleChoice choice = ChooseModule(argc, argv);
+    modulePath = choice.path;
+    module = OpenModule(choice);
   } catch (...) {
     return ReportFailure();
   }
@@ -261,6 +273,8 @@ int main(int argc, char** argv) {
                    "Also draw both passes, from above and from the side, into this SVG file")
       ->type_name("FILE.svg");
   patterns->footer(parameters + ExitStatusText());
+  std::optional<std::string> namedModule;
+  AddModuleOption(*patterns, namedModule);
 
   RenderCommandOptions render;
   CLI::App* renderCommand = AddRenderCommand(app, render, parameters + ExitStatusText());
@@ -268,6 +282,9 @@ int main(int argc, char** argv) {
   CLI::App* farmCommand = AddFarmCommand(app, farm, parameters + FarmExitStatusText());
   LabServerOptions serve;
   CLI::App* serveCommand = AddServeCommand(app, serve, parameters + ServeExitStatusText());
+  AddModuleOption(*renderCommand, namedModule);
+  AddModuleOption(*farmCommand, farm.module);
+  AddModuleOption(*serveCommand, namedModule);
 
   try {
     app.parse(argc, argv);

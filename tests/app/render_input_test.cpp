@@ -326,6 +326,19 @@ const BadInput kBadInputs[] = {
      .scene = Text(GoodScene().dump()),
      .options = "--width wide",
      .message = {"--width", "(see --help)"}},
+    // A module named on the command line is the user's input; the scene is not read.
+    {.name = "ModuleMissing",
+     .scene = Text(GoodScene().dump()),
+     .options = "--module nowhere.so",
+     .message = {"--module: cannot load the module /", "/nowhere.so: "}},
+    {.name = "ModuleNotAModule",
+     .scene = Text(GoodScene().dump()),
+     .options = "--module scene.json",
+     .message = {"--module: cannot load the module /", "/scene.json: "}},
+    {.name = "EmptyModuleName",
+     .scene = Text(GoodScene().dump()),
+     .options = "--module=",
+     .message = {"--module: the file name is empty"}},
     {.name = "NoOutputFolder",
      .scene = Text(GoodScene().dump()),
      .options = "--out missing/out.png",
@@ -428,4 +441,17 @@ TEST(LabModuleTest, WithoutItTheProgramRendersAndServeSaysWhyItCannot) {
   EXPECT_EQ(serve.out, "");
   EXPECT_EQ(serve.err.rfind("areashadows: the shadow lab cannot be opened: ", 0), 0u) << serve.err;
   EXPECT_EQ(Lines(serve.err), 1) << serve.err;
+}
+
+// --module loads the module it names, from the working folder when the path is relative, and
+// renders with it as with the program's own.
+TEST(ModuleOptionTest, ANamedModuleRendersAsTheProgramsOwn) {
+  const RenderFolder folder;
+  std::filesystem::copy_file(AREASHADOWS_MODULE, folder / "copied.so");
+  const std::string size = " --width 16 --height 8";
+  const ProgramRun own = folder.Run("render --out own.png" + size);
+  ASSERT_EQ(own.status, 0) << own.err;
+  const ProgramRun named = folder.Run("render --module copied.so --out named.png" + size);
+  ASSERT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(ReadText(folder / "named.png"), ReadText(folder / "own.png"));
 }
