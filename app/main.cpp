@@ -9,12 +9,14 @@
 //   areashadows --version                        the program's, module's and Embree's versions
 #include <CLI/CLI.hpp>
 
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/farm_command.h"
+#include "app/manual_page.h"
 #include "app/module_option.h"
 #include "app/parameter_table.h"
 #include "app/patterns_command.h"
@@ -285,6 +287,20 @@ int main(int argc, char** argv) {
   AddModuleOption(*renderCommand, namedModule);
   AddModuleOption(*farmCommand, farm.module);
   AddModuleOption(*serveCommand, namedModule);
+
+  // What the build installs as the manual page and the bash completion; not in --help.
+  app.add_flag_callback("--manual-page",
+                        [&] {
+                          std::cout << ManualPage(app, *classDesc, parameters);
+                          throw CLI::Success();
+                        })
+      ->group("");
+  app.add_flag_callback("--bash-completion",
+                        [&] {
+                          std::cout << BashCompletion(app, *classDesc);
+                          throw CLI::Success();
+                        })
+      ->group("");
 
   try {
     app.parse(argc, argv);

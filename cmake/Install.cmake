@@ -1,9 +1,10 @@
 # `cmake --install`, laid out as a Debian package lays out a tool: the areashadows program in
 # bin/, the shadow module and the lab's module in lib/areashadows/, where the program looks for
-# them from its own folder, and examples in share/areashadows/; and for other projects the headers
-# and libraries of the host stand-in, the Win32 stand-in and the engine interfaces with a package
-# configuration, so that find_package(AreaShadows) builds a shadow module against them (see
-# tests/consumer). The runtime component is what the program needs, the development one the rest.
+# them from its own folder, its manual page, bash completion and examples in share/; and for other
+# projects the headers and libraries of the host stand-in, the Win32 stand-in and the engine
+# interfaces with a package configuration, so that find_package(AreaShadows) builds a shadow
+# module against them (see tests/consumer). The runtime component is what the program needs, the
+# development one the rest.
 include(CMakePackageConfigHelpers)
 
 set(AREASHADOWS_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/areashadows)
@@ -54,6 +55,21 @@ install(TARGETS areashadows RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONEN
 install(TARGETS VantorAreaShadow areashadows-lab
         LIBRARY DESTINATION ${AREASHADOWS_INSTALL_MODULEDIR} COMPONENT runtime)
 
+# The manual page and the bash completion, which the built program writes from its own options
+# and the module's parameters; the build tree holds them where they are installed.
+set(manualPage ${CMAKE_BINARY_DIR}/share/man/man1/areashadows.1)
+set(completion ${CMAKE_BINARY_DIR}/share/bash-completion/completions/areashadows)
+add_custom_command(
+  OUTPUT ${manualPage} ${manualPage}.gz ${completion}
+  COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:areashadows> -DMANUAL_PAGE=${manualPage}
+          -DCOMPLETION=${completion} -P ${CMAKE_CURRENT_LIST_DIR}/WriteManualPage.cmake
+  DEPENDS areashadows VantorAreaShadow ${CMAKE_CURRENT_LIST_DIR}/WriteManualPage.cmake
+  COMMENT "Writing the manual page and the bash completion"
+  VERBATIM)
+add_custom_target(manual-page ALL DEPENDS ${manualPage}.gz ${completion})
+install(FILES ${manualPage}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+install(FILES ${completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        COMPONENT runtime)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
         DESTINATION ${CMAKE_INSTALL_DATADIR}/areashadows/examples COMPONENT runtime)
 
