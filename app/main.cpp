@@ -275,6 +275,7 @@ int main(int argc, char** argv) {
                    "Also draw both passes, from above and from the side, into this SVG file")
       ->type_name("FILE.svg");
   patterns->footer(parameters + ExitStatusText());
+  // Opened before parsing (ChooseModule); parsed again here for the commands' help and checks.
   std::optional<std::string> namedModule;
   AddModuleOption(*patterns, namedModule);
 
