@@ -9,8 +9,11 @@ WINDOWS_BUILD_DIR ?= build-windows
 deps:
 	scripts/install-deps
 
+# Everything, tests and benchmarks too; each configuration says so, as the build folder may have
+# been configured by `make render` before.
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DBUILD_TESTING=ON \
+	  -DAREASHADOWS_BENCHMARKS=ON
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -33,12 +36,29 @@ fuzz: deps
 	scripts/install-deps clang libclang-rt-dev
 	scripts/fuzz $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
-# Builds the program and the module it loads, nothing else, renders the embedded default scene
-# to areashadows.png and says what it did.
-.PHONY: render contact-sheet patterns-picture lab-screenshot tuning-picture
-render: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target areashadows
+# The program alone: the packages its build needs, and the program, its modules, libraries,
+# manual page and completion, without tests or benchmarks.
+.PHONY: program render install package contact-sheet patterns-picture lab-screenshot tuning-picture
+program:
+	scripts/install-deps --program
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DBUILD_TESTING=OFF \
+	  -DAREASHADOWS_BENCHMARKS=OFF
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# Builds the program, renders the embedded default scene to areashadows.png and says what it did.
+render: program
 	$(BUILD_DIR)/bin/areashadows render --out areashadows.png
+
+# What `make program` (or any build) built, under PREFIX (and DESTDIR, when set); nothing is
+# built here, so that `sudo make install` writes only the installed files.
+PREFIX ?= /usr/local
+install:
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# The Debian packages areashadows and areashadows-dev, in $(BUILD_DIR)/packages.
+package: program
+	scripts/install-deps --program dpkg-dev
+	cd $(BUILD_DIR) && cpack -G DEB
 
 # The five shadow modes of the default scene, three to a row, as the README shows them.
 contact-sheet: build

@@ -270,6 +270,7 @@ std::string TileName(const Task& task) {
 // Everything the farm submits, made from the options before anything is written.
 struct FarmPlan {
   std::filesystem::path program;
+  std::optional<std::filesystem::path> module;  // absolute; none: the program's own
   std::optional<std::filesystem::path> scene;
   std::filesystem::path pattern;  // absolute
   std::filesystem::path work;     // the work folder
@@ -320,6 +321,7 @@ FarmPlan MakePlan(const ClassDesc2& classDesc, const FarmCommandOptions& options
     settings.push_back(ParseLightSetting(classDesc, setting));
   SettingsByLight(scene, options.scene.value_or("the default scene"), settings);
   plan.program = std::filesystem::read_symlink("/proc/self/exe");
+  if (options.module) plan.module = std::filesystem::absolute(*options.module).lexically_normal();
   plan.pattern = std::filesystem::absolute(options.out).lexically_normal();
   const std::filesystem::path folder = plan.pattern.parent_path();
   if (!std::filesystem::is_directory(folder))
@@ -393,6 +395,7 @@ esac
          << options.seed << " --spp " << options.spp << " --query " << options.query;
   if (options.cpusPerTask) script << " --threads " << *options.cpusPerTask;
   if (!options.mode.empty()) script << " --mode " << ShellQuote(options.mode);
+  if (plan.module) script << " --module " << ShellQuote(plan.module->string());
   for (const std::string& setting : options.settings)
     script << " \\\n  --set " << ShellQuote(setting);
   script << "\n";

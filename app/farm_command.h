@@ -24,6 +24,7 @@ struct FarmCommandOptions {
   std::string mode;  // empty: as the scene says
   std::string query = "sampler";
   std::vector<std::string> settings;  // NAME=VALUE
+  std::optional<std::string> module;  // none: the program's own
 
   // Passed on to sbatch.
   std::optional<std::string> partition;

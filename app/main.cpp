@@ -9,6 +9,7 @@
 //   areashadows --version                        the program's, module's and Embree's versions
 #include <CLI/CLI.hpp>
 
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@
 #include "app/command_line.h"
 #include "app/farm_command.h"
 #include "app/help_examples.h"
+#include "app/manual_page.h"
+#include "app/module_option.h"
 #include "app/parameter_table.h"
 #include "app/patterns_command.h"
 #include "app/render_command.h"
@@ -102,6 +105,15 @@ void AddRegionOption(CLI::App& command, std::optional<std::string>& region) {
                   ".pfm hold the region alone, the figures count its pixels; not with "
                   "--contact-sheet")
       ->type_name("X0,Y0,X1,Y1");
+}
+
+// The shadow module that a command loads (app/module_option.h).
+void AddModuleOption(CLI::App& command, std::optional<std::string>& module) {
+  command
+      .add_option("--module", module,
+                  "Load this area shadow module instead of the program's own, "
+                  "lib/areashadows/VantorAreaShadow.so of its prefix")
+      ->type_name("FILE.so");
 }
 
 // The frames that render renders, and how their outputs are named.
@@ -232,9 +244,11 @@ CLI::App* AddServeCommand(CLI::App& app, LabServerOptions& options, const std::s
 
 int main(int argc, char** argv) {
   std::unique_ptr<PluginModule> module;
-  const std::string modulePath = DefaultModulePath();
+  std::string modulePath;
   try {
-    module = std::make_unique<PluginModule>(modulePath);
+    const ModuleChoice choice = ChooseModule(argc, argv);
+    modulePath = choice.path;
+    module = OpenModule(choice);
   } catch (...) {
     return ReportFailure();
   }
@@ -277,6 +291,9 @@ int main(int argc, char** argv) {
                    "Also draw both passes, from above and from the side, into this SVG file")
       ->type_name("FILE.svg");
   patterns->footer(parameters + ExitStatusText() + ExamplesText("patterns"));
+  // Opened before parsing (ChooseModule); parsed again here for the commands' help and checks.
+  std::optional<std::string> namedModule;
+  AddModuleOption(*patterns, namedModule);
 
   RenderCommandOptions render;
   CLI::App* renderCommand =
@@ -287,6 +304,23 @@ int main(int argc, char** argv) {
   LabServerOptions serve;
   CLI::App* serveCommand =
       AddServeCommand(app, serve, parameters + ServeExitStatusText() + ExamplesText("serve"));
+  AddModuleOption(*renderCommand, namedModule);
+  AddModuleOption(*farmCommand, farm.module);
+  AddModuleOption(*serveCommand, namedModule);
+
+  // What the build installs as the manual page and the bash completion; not in --help.
+  app.add_flag_callback("--manual-page",
+                        [&] {
+                          std::cout << ManualPage(app, *classDesc, parameters);
+                          throw CLI::Success();
+                        })
+      ->group("");
+  app.add_flag_callback("--bash-completion",
+                        [&] {
+                          std::cout << BashCompletion(app, *classDesc);
+                          throw CLI::Success();
+                        })
+      ->group("");
 
   KeepRepeatedOptions(app);
   try {

@@ -10,7 +10,7 @@
 
 namespace {
 
-using Row = std::array<std::string, 5>;
+using Row = ParameterRow;
 
 // What each parameter does, after its name in the rollouts.
 struct Purpose {
@@ -55,7 +55,8 @@ std::string WhatItDoes(ClassDesc2& classDesc, const ParamDef& def) {
   return std::string(displayName) + ": " + std::string(purpose);
 }
 
-// A heading row, then per block a row that names it and one row per parameter.
+}  // namespace
+
 std::vector<Row> ParameterRows(ClassDesc2& classDesc) {
   std::vector<Row> rows = {{"Name", "Type", "Default", "Range", "What it does"}};
   for (int i = 0; i < classDesc.NumParamBlockDescs(); ++i) {
@@ -69,8 +70,6 @@ std::vector<Row> ParameterRows(ClassDesc2& classDesc) {
   }
   return rows;
 }
-
-}  // namespace
 
 std::string ParameterTable(ClassDesc2& classDesc) {
   const std::vector<Row> rows = ParameterRows(classDesc);

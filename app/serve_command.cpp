@@ -25,9 +25,9 @@ void CheckOptions(const ClassDesc2& classDesc, const LabServerOptions& options) 
     ParseLightSetting(classDesc, setting);
 }
 
-// The lab's module beside the program, opened only when the program serves.
+// The lab's module among the program's, opened only when the program serves.
 LabEntry OpenLab() {
-  const std::string path = (ProgramFolder() / kLabModuleFileName).string();
+  const std::string path = (ModuleFolder() / kLabModuleFileName).string();
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr)
     throw std::runtime_error(std::string("the shadow lab cannot be opened: ") + dlerror());

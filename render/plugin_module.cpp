@@ -62,6 +62,10 @@ std::filesystem::path ProgramFolder() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path();
 }
 
+std::filesystem::path ModuleFolder() {
+  return (ProgramFolder() / AREASHADOWS_MODULES_FROM_BIN).lexically_normal();
+}
+
 std::string DefaultModulePath() {
-  return (ProgramFolder() / kModuleFileName).string();
+  return (ModuleFolder() / kModuleFileName).string();
 }

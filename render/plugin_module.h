@@ -43,7 +43,10 @@ class PluginModule {
   AreaShadowGetSampleSetFunction getSampleSet;
 };
 
-// The folder of the running program, beside which its modules lie.
+// The folder of the running program.
 std::filesystem::path ProgramFolder();
-// The module beside the running program.
+// The folder of the program's modules, found from the program's own: lib/areashadows/ of the
+// prefix it lies in, installed or in the build tree, wherever that prefix was moved.
+std::filesystem::path ModuleFolder();
+// The area shadow module in the program's modules folder.
 std::string DefaultModulePath();

@@ -326,6 +326,19 @@ const BadInput kBadInputs[] = {
      .scene = Text(GoodScene().dump()),
      .options = "--width wide",
      .message = {"--width", "(see --help)"}},
+    // A module named on the command line is the user's input; the scene is not read.
+    {.name = "ModuleMissing",
+     .scene = Text(GoodScene().dump()),
+     .options = "--module nowhere.so",
+     .message = {"--module: cannot load the module /", "/nowhere.so: "}},
+    {.name = "ModuleNotAModule",
+     .scene = Text(GoodScene().dump()),
+     .options = "--module scene.json",
+     .message = {"--module: cannot load the module /", "/scene.json: "}},
+    {.name = "EmptyModuleName",
+     .scene = Text(GoodScene().dump()),
+     .options = "--module=",
+     .message = {"--module: the file name is empty"}},
     {.name = "NoOutputFolder",
      .scene = Text(GoodScene().dump()),
      .options = "--out missing/out.png",
@@ -400,16 +413,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderInputTest, testing::ValuesIn(kBadInputs),
 
 }  // namespace
 
-// The lab's module lies beside the program, which opens it only to serve: a program copied
-// without it still renders, and its serve command says what is missing.
+// The lab's module lies beside the shadow module, and the program opens it only to serve: a
+// program copied with the shadow module alone, in the same layout, still renders, and its serve
+// command says what is missing.
 TEST(LabModuleTest, WithoutItTheProgramRendersAndServeSaysWhyItCannot) {
   const RenderFolder folder;
-  const std::filesystem::path built = std::filesystem::path(AREASHADOWS_PROGRAM).parent_path();
-  for (const char* file : {"areashadows", "VantorAreaShadow.so"})
-    std::filesystem::copy_file(built / file, folder / file);
+  const std::filesystem::path program(AREASHADOWS_PROGRAM), module(AREASHADOWS_MODULE);
+  const std::filesystem::path bin = folder / "bin";
+  const std::filesystem::path modules =
+      (bin / std::filesystem::relative(module.parent_path(), program.parent_path()))
+          .lexically_normal();
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_directories(modules);
+  std::filesystem::copy_file(program, bin / "areashadows");
+  std::filesystem::copy_file(module, modules / module.filename());
   auto run = [&](const std::string& args) {
     const std::string command =
-        "cd '" + folder.path.string() + "' && ./areashadows " + args + " >run.out 2>run.err";
+        "cd '" + folder.path.string() + "' && bin/areashadows " + args + " >run.out 2>run.err";
     const int raw = std::system(command.c_str());
     return ProgramRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(folder / "run.out"),
                       ReadText(folder / "run.err")};
@@ -421,4 +441,17 @@ TEST(LabModuleTest, WithoutItTheProgramRendersAndServeSaysWhyItCannot) {
   EXPECT_EQ(serve.out, "");
   EXPECT_EQ(serve.err.rfind("areashadows: the shadow lab cannot be opened: ", 0), 0u) << serve.err;
   EXPECT_EQ(Lines(serve.err), 1) << serve.err;
+}
+
+// --module loads the module it names, from the working folder when the path is relative, and
+// renders with it as with the program's own.
+TEST(ModuleOptionTest, ANamedModuleRendersAsTheProgramsOwn) {
+  const RenderFolder folder;
+  std::filesystem::copy_file(AREASHADOWS_MODULE, folder / "copied.so");
+  const std::string size = " --width 16 --height 8";
+  const ProgramRun own = folder.Run("render --out own.png" + size);
+  ASSERT_EQ(own.status, 0) << own.err;
+  const ProgramRun named = folder.Run("render --module copied.so --out named.png" + size);
+  ASSERT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(ReadText(folder / "named.png"), ReadText(folder / "own.png"));
 }

@@ -193,16 +193,21 @@ TEST_F(FarmCommandTest, BadInputIsRefusedWithItsReasonAndNothingWritten) {
   EXPECT_EQ(folder.Files(), std::vector<std::string>{"folder.0001.exr"});
 }
 
-// The scene's path and the settings, one of them for one light, reach the render as the very
-// words given, through the script's quoting, and nothing in them is run.
+// The scene's path, the module's and the settings, one of them for one light, reach the render
+// as the very words given, the module's made absolute, through the script's quoting, and nothing
+// in them is run.
 TEST_F(FarmCommandTest, PathsWithSpacesAndQuotesReachTheRenderAsGiven) {
   const std::filesystem::path shot = folder / "it's a \"shot\" $(touch ran)";
   std::filesystem::create_directory(shot);
   const std::string scene = (shot / "lit scene's.json").string();
   std::filesystem::copy_file(DEFAULT_SCENE_JSON, scene);
+  const std::filesystem::path module = shot / "module's.so";
+  std::filesystem::copy_file(AREASHADOWS_MODULE, module);
   const std::string out = (shot / "v1 it's.####.exr").string();
-  const ProgramRun run = Farm(Quote(scene) + " --frames 3 --tiles 1x1 --width 8 --height 4 --out " +
-                              Quote(out) + " --set 'blur=0.5' --set 0.pass1=4 --dry-run");
+  const ProgramRun run =
+      Farm(Quote(scene) + " --frames 3 --tiles 1x1 --width 8 --height 4 --out " + Quote(out) +
+           " --module " + Quote(std::filesystem::relative(module, folder.path).string()) +
+           " --set 'blur=0.5' --set 0.pass1=4 --dry-run");
   ASSERT_EQ(run.status, 0) << run.err;
   const DryRun dry = ParseDryRun(run.out);
   const std::string work = (shot / ".areashadows-farm-v1 it's.frames").string();
@@ -223,8 +228,8 @@ TEST_F(FarmCommandTest, PathsWithSpacesAndQuotesReachTheRenderAsGiven) {
                 "--region", "0,0,8,4",  "--out",    work + "/frame.0003.tile.0x0.exr",
                 "--width",  "8",        "--height", "4",
                 "--seed",   "0",        "--spp",    "1",
-                "--query",  "sampler",  "--set",    "blur=0.5",
-                "--set",    "0.pass1=4"}));
+                "--query",  "sampler",  "--module", module.string(),
+                "--set",    "blur=0.5", "--set",    "0.pass1=4"}));
 
   const std::string merge = dry.Script(work + "/merge.sh");
   EXPECT_NE(merge.find("work=" + Quote(work) + "\n"), std::string::npos) << merge;
