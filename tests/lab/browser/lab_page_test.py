@@ -7,6 +7,7 @@ rollouts' rule table and the render command. Run with Debian's python3:
 
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -133,7 +134,9 @@ class LabPageTest(unittest.TestCase):
         self.page.settle()
         self.save_and_render()
 
-    def test_a_saved_scene_finds_its_obj_files_from_another_folder(self):
+    def test_a_saved_scene_names_its_obj_files_from_its_folder(self):
+        shutil.copy(os.path.join(os.path.dirname(OBJ_SCENE), "tetrahedron.obj"),
+                    self.downloads.name)
         self.driver.quit()
         self.server.stop()
         self.server = LabServer(PROGRAM, OBJ_SCENE, *SIZE)
@@ -142,6 +145,8 @@ class LabPageTest(unittest.TestCase):
         self.page.change("pass1", "3")
         self.page.settle()
         self.save_and_render()
+        with open(os.path.join(self.downloads.name, "scene.json")) as saved:
+            self.assertEqual(json.load(saved)["objects"][1]["file"], "tetrahedron.obj")
 
 
 class LabRequestTest(unittest.TestCase):
