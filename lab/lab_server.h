@@ -21,9 +21,10 @@ struct LabServerOptions {
   std::optional<int> threads;  // none: one per core
 };
 
-// Loads the scene, prints the address it serves on stdout and answers requests until SIGINT or
-// SIGTERM; then answers kExitOk. A scene that cannot be used (kExitBadInput) or an address that
-// cannot be bound (kExitFailure) is answered as a Failure, and nothing is printed of it.
+// Loads the scene, prints the address it serves on stdout (with a warning on stderr when that is
+// not loopback only) and answers requests until SIGINT or SIGTERM; then answers kExitOk. A scene
+// that cannot be used (kExitBadInput) or an address that cannot be bound (kExitFailure) is answered
+// as a Failure, and nothing is printed of it.
 Failure RunLabServer(const PluginModule& module, ClassDesc2& classDesc,
                      const LabServerOptions& options);
 

@@ -155,15 +155,21 @@ class LabRequestTest(unittest.TestCase):
     def test_malformed_requests_get_400_and_the_server_goes_on(self):
         server = LabServer(PROGRAM, *SIZE)
         try:
-            bad = [("/set", b"light=0&name=pass1"), ("/set", b"light=7&name=pass1&value=3"),
-                   ("/set", b"light=0&name=nothing&value=3"), ("/set", b"light=0&name=%FF&value=1"),
-                   ("/set", b"x=1&" * 20),
+            def change(**fields):
+                return json.dumps(fields).encode()
+            bad = [("/set", change(light="0", name="pass1")),
+                   ("/set", change(light="7", name="pass1", value="3")),
+                   ("/set", change(light="0", name="nothing", value="3")),
+                   ("/set", b'{"light": "0", "name": "\xff", "value": "1"}'),
+                   ("/set", change(**{f"x{i}": "1" for i in range(20)})),
                    ("/render?version=zero&size=full", None), ("/render?version=0&size=huge", None),
                    ("/pattern?light=-1", None), ("/controls?extra=1", None)]
             for path, body in bad:
                 with self.subTest(path=path, body=body):
+                    request = urllib.request.Request(server.url + path.lstrip("/"), data=body,
+                                                     headers={"Content-Type": "application/json"})
                     with self.assertRaises(urllib.error.HTTPError) as refused:
-                        urllib.request.urlopen(server.url + path.lstrip("/"), data=body)
+                        urllib.request.urlopen(request)
                     self.assertEqual(refused.exception.code, 400)
             with urllib.request.urlopen(server.url + "controls") as answer:
                 self.assertEqual(json.load(answer)["version"], 0)
