@@ -28,6 +28,14 @@ LabResponse Text(int status, std::string message) {
   return {.status = status, .body = std::move(message) + "\n"};
 }
 
+// A path asked with a method that it does not answer; allow lists those it does, with HEAD,
+// which the server answers as GET without the body.
+LabResponse NotAllowed(const char* allow) {
+  LabResponse response = Text(405, std::string("this page answers only ") + allow);
+  response.headers = {{"Allow", allow}};
+  return response;
+}
+
 // Text from the request may be any bytes; what is not UTF-8 is replaced, as JSON must be.
 LabResponse Json(const nlohmann::ordered_json& json, int status = 200) {
   return {.status = status,
@@ -98,23 +106,25 @@ LabResponse LabHandler::Handle(const LabRequest& request) {
   try {
     const bool get = request.method == "GET";
     const bool post = request.method == "POST";
-    if (get && request.path == "/") {
+    const std::string& path = request.path;
+    const bool getPath = path == "/" || path == "/controls" || path == "/render" ||
+                         path == "/pattern" || path == "/scene";
+    if (!getPath && path != "/set") return Text(404, "no such page");
+    if (getPath && !get) return NotAllowed("GET, HEAD");
+    if (!getPath && !post) return NotAllowed("POST");
+    if (path == "/") {
       CheckFields(request, {});
       return {.contentType = "text/html; charset=utf-8", .body = kLabPage};
     }
-    if (get && request.path == "/controls") {
+    if (path == "/controls") {
       CheckFields(request, {});
       return Controls();
     }
-    if (post && request.path == "/set") return Set(request);
-    if (get && request.path == "/render") return Render(request);
-    if (get && request.path == "/pattern") return Pattern(request);
-    if (get && request.path == "/scene") {
-      CheckFields(request, {});
-      return SavedScene();
-    }
-    if (!get && !post) return Text(405, "only GET and POST are answered");
-    return Text(404, "no such page");
+    if (path == "/set") return Set(request);
+    if (path == "/render") return Render(request);
+    if (path == "/pattern") return Pattern(request);
+    CheckFields(request, {});
+    return SavedScene();
   } catch (const BadRequest& error) {
     return Text(400, error.what());
   } catch (const std::exception& error) {

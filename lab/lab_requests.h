@@ -27,7 +27,7 @@ inline constexpr std::size_t kLargestRequestBody = 4096;
 using LabFields = std::vector<std::pair<std::string, std::string>>;
 
 struct LabRequest {
-  std::string method;  // "GET" or "POST"
+  std::string method;  // "GET" or "POST" are answered
   std::string path;
   LabFields fields;  // of the query, then of a form body
 };
@@ -50,8 +50,9 @@ class LabHandler {
   LabHandler(LabSession& session, LabRenderSize size);
 
   // Answers any request, however malformed: 400 with a message for a bad one, 404 for an unknown
-  // path, 409 for a render that a newer change overtook, 500 when a render fails. Safe to call
-  // from several threads; one render runs at a time.
+  // path, 405 with Allow for a method that the path does not answer, 409 for a render that a newer
+  // change overtook, 500 when a render fails. Safe to call from several threads; one render runs at
+  // a time.
   LabResponse Handle(const LabRequest& request);
   // Stops the render in flight and refuses those that wait, for the server's end.
   void Stop();

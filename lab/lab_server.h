@@ -19,15 +19,16 @@ struct LabServerOptions {
   int port = 8080;  // 0: any free port
   int width = 1280;
   int height = 720;
-  std::optional<int> threads;  // none: one per core
+  std::optional<int> threads;  // none: one per core that the process may use
   // NAME=VALUE or LIGHT.NAME=VALUE, after each light's scene settings, as render's --set
   std::vector<std::string> settings;
 };
 
-// Loads the scene, prints the address it serves on stdout and answers requests until SIGINT or
-// SIGTERM; then answers kExitOk. A scene or a setting that cannot be used (kExitBadInput) or an
-// address that cannot be bound (kExitFailure, with the port and the system's reason) is answered
-// as a Failure, and nothing is printed of it.
+// Loads the scene, prints the address it serves on stdout (with a warning on stderr when that is
+// not loopback only) and answers requests until SIGINT or SIGTERM; then answers kExitOk. A scene
+// or a setting that cannot be used (kExitBadInput) or an address that cannot be bound
+// (kExitFailure, with the port and the system's reason) is answered as a Failure, and nothing is
+// printed of it.
 Failure RunLabServer(const PluginModule& module, ClassDesc2& classDesc,
                      const LabServerOptions& options);
 

@@ -78,12 +78,16 @@ LabSession::LabSession(const PluginModule& module, ClassDesc2& classDesc, Scene 
       scene(std::move(scene)),
       sceneJson(nlohmann::ordered_json::parse(sceneText)),
       sceneName(std::move(sceneName)) {
-  // The parsed scene took these names as valid; the saved one finds them from anywhere.
+  // The parsed scene took these names as valid. The saved one names them from the scene's
+  // folder, even those that the scene named whole: the page hands out no path of the machine.
   if (sceneJson.contains("objects")) {
+    const std::filesystem::path folder =
+        std::filesystem::absolute(sceneFolder / ".").lexically_normal();
     for (auto& object : sceneJson["objects"]) {
       if (object.value("type", "") != "obj") continue;
-      const std::filesystem::path file = sceneFolder / object["file"].get<std::string>();
-      object["file"] = std::filesystem::absolute(file).lexically_normal().string();
+      const std::filesystem::path file =
+          std::filesystem::absolute(sceneFolder / object["file"].get<std::string>());
+      object["file"] = file.lexically_normal().lexically_relative(folder).generic_string();
     }
   }
   for (std::size_t i = 0; i < this->scene.lights.size(); ++i) {

@@ -48,7 +48,7 @@ class LabSession {
   // change; null for one that the module could not make.
   std::vector<ShadowTypePtr> CloneShadowTypes() const;
   // The scene file's JSON with every light's "shadow" holding all its parameters as they are
-  // now, and its OBJ files by their absolute paths.
+  // now, and its OBJ files by their paths from the scene's folder.
   std::string SavedScene() const;
   // The light's sample set, drawn as `patterns --svg` draws it.
   std::string PatternSvg(int light) const;

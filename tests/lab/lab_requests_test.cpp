@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -179,6 +180,32 @@ TEST(LabSavedSceneTest, StartsFromTheCommandsSettingsAfterTheScenes) {
   EXPECT_EQ(lights[0]["shadow"]["blur"], 0.5);
   EXPECT_EQ(lights[1]["shadow"]["pass1"], 6);
   EXPECT_EQ(lights[1]["shadow"]["blur"], 1);
+}
+
+// The saved scene hands out no path of the machine: its OBJ files are named from the scene's
+// folder, also one that the scene named whole or by a way round.
+TEST(LabSavedSceneTest, NamesTheObjFilesFromTheScenesFolder) {
+  PluginModule module{AREASHADOWS_MODULE};
+  ClassDesc2& classDesc = *module.AreaShadowClassDesc();
+  const std::filesystem::path folder = RENDER_FIXTURES;
+  const std::string whole = (std::filesystem::absolute(folder) / "tetrahedron.obj").string();
+  const nlohmann::json given = {{"camera",
+                                 {{"type", "orthographic"},
+                                  {"position", {0, 0, 10}},
+                                  {"target", {0, 0, 0}},
+                                  {"up", {0, 1, 0}},
+                                  {"width", 10}}},
+                                {"lights", nlohmann::json::array()},
+                                {"objects",
+                                 {{{"type", "obj"}, {"file", whole}},
+                                  {{"type", "obj"}, {"file", "../render/./tetrahedron.obj"}}}}};
+  LabSession session{module,       classDesc, ParseScene(classDesc, given.dump(), "s.json", folder),
+                     given.dump(), "s.json",  folder};
+  LabHandler handler{session, {.width = 8, .height = 4, .threads = 1}};
+
+  const nlohmann::json saved = nlohmann::json::parse(handler.Handle({"GET", "/scene", {}}).body);
+  EXPECT_EQ(saved["objects"][0]["file"], "tetrahedron.obj");
+  EXPECT_EQ(saved["objects"][1]["file"], "tetrahedron.obj");
 }
 
 }  // namespace

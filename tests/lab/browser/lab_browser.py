@@ -19,7 +19,7 @@ class LabServer:
             [program, "serve", "--port", "0", *args],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         line = self.process.stdout.readline()
-        match = re.search(r"http://127\.0\.0\.1:\d+/", line)
+        match = re.search(r"http://[^/\s]+/", line)
         if not match:
             self.process.kill()
             raise RuntimeError("the server did not start: " + line + self.process.stderr.read())

@@ -7,6 +7,7 @@ rollouts' rule table and the render command. Run with Debian's python3:
 
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -133,7 +134,9 @@ class LabPageTest(unittest.TestCase):
         self.page.settle()
         self.save_and_render()
 
-    def test_a_saved_scene_finds_its_obj_files_from_another_folder(self):
+    def test_a_saved_scene_names_its_obj_files_from_its_folder(self):
+        shutil.copy(os.path.join(os.path.dirname(OBJ_SCENE), "tetrahedron.obj"),
+                    self.downloads.name)
         self.driver.quit()
         self.server.stop()
         self.server = LabServer(PROGRAM, OBJ_SCENE, *SIZE)
@@ -142,6 +145,8 @@ class LabPageTest(unittest.TestCase):
         self.page.change("pass1", "3")
         self.page.settle()
         self.save_and_render()
+        with open(os.path.join(self.downloads.name, "scene.json")) as saved:
+            self.assertEqual(json.load(saved)["objects"][1]["file"], "tetrahedron.obj")
 
 
 class LabRequestTest(unittest.TestCase):
@@ -150,15 +155,21 @@ class LabRequestTest(unittest.TestCase):
     def test_malformed_requests_get_400_and_the_server_goes_on(self):
         server = LabServer(PROGRAM, *SIZE)
         try:
-            bad = [("/set", b"light=0&name=pass1"), ("/set", b"light=7&name=pass1&value=3"),
-                   ("/set", b"light=0&name=nothing&value=3"), ("/set", b"light=0&name=%FF&value=1"),
-                   ("/set", b"x=1&" * 20),
+            def change(**fields):
+                return json.dumps(fields).encode()
+            bad = [("/set", change(light="0", name="pass1")),
+                   ("/set", change(light="7", name="pass1", value="3")),
+                   ("/set", change(light="0", name="nothing", value="3")),
+                   ("/set", b'{"light": "0", "name": "\xff", "value": "1"}'),
+                   ("/set", change(**{f"x{i}": "1" for i in range(20)})),
                    ("/render?version=zero&size=full", None), ("/render?version=0&size=huge", None),
                    ("/pattern?light=-1", None), ("/controls?extra=1", None)]
             for path, body in bad:
                 with self.subTest(path=path, body=body):
+                    request = urllib.request.Request(server.url + path.lstrip("/"), data=body,
+                                                     headers={"Content-Type": "application/json"})
                     with self.assertRaises(urllib.error.HTTPError) as refused:
-                        urllib.request.urlopen(server.url + path.lstrip("/"), data=body)
+                        urllib.request.urlopen(request)
                     self.assertEqual(refused.exception.code, 400)
             with urllib.request.urlopen(server.url + "controls") as answer:
                 self.assertEqual(json.load(answer)["version"], 0)
