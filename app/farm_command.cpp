@@ -315,6 +315,7 @@ FarmPlan MakePlan(const ClassDesc2& classDesc, const FarmCommandOptions& options
     plan.scene = std::filesystem::absolute(*options.scene).lexically_normal();
   }
   plan.program = std::filesystem::read_symlink("/proc/self/exe");
+  CheckNameFits("--out", options.out);
   plan.pattern = std::filesystem::absolute(options.out).lexically_normal();
   const std::filesystem::path folder = plan.pattern.parent_path();
   if (!std::filesystem::is_directory(folder))

@@ -233,7 +233,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   // One line, as for every other mistake of the user.
   app.failure_message([](const CLI::App*, const CLI::Error& error) {
-    return "areashadows: " + std::string(error.what()) + " (see --help)\n";
+    return FailureText(std::string(error.what()) + " (see --help)") + "\n";
   });
   auto formatter = std::make_shared<HelpFormatter>();
   // Wide enough for the longest option with its value's name and default.

@@ -1,11 +1,65 @@
 #include "app/report_failure.h"
 
 #include <iostream>
+#include <string_view>
 
 #include "render/failure.h"
 
+namespace {
+
+// A word longer than any file name may be is an input that no one reads whole; its start is
+// enough to know it by.
+constexpr std::size_t kLongestWord = 256;
+constexpr std::size_t kCutWord = 80;
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\n' || c == '\t';
+}
+
+// The characters of a UTF-8 text: its bytes but those that continue a character.
+std::size_t Characters(std::string_view text) {
+  std::size_t count = 0;
+  for (char c : text)
+    count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+// The first n characters of a UTF-8 text.
+std::string_view FirstCharacters(std::string_view text, std::size_t n) {
+  std::size_t end = 0;
+  for (std::size_t seen = 0; end < text.size(); ++end) {
+    if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && seen++ == n) break;
+  }
+  return text.substr(0, end);
+}
+
+}  // namespace
+
+std::string FailureText(const std::string& message) {
+  std::string text = "areashadows: ";
+  for (std::size_t i = 0; i < message.size();) {
+    if (IsSpace(message[i])) {
+      text += message[i++];
+      continue;
+    }
+    std::size_t end = i;
+    while (end < message.size() && !IsSpace(message[end]))
+      ++end;
+    const std::string_view word = std::string_view(message).substr(i, end - i);
+    const std::size_t length = Characters(word);
+    if (length <= kLongestWord) {
+      text += word;
+    } else {
+      text += FirstCharacters(word, kCutWord);
+      text += "… (" + std::to_string(length) + " characters)";
+    }
+    i = end;
+  }
+  return text;
+}
+
 void PrintFailure(const std::string& message) {
-  std::cerr << "areashadows: " << message << std::endl;
+  std::cerr << FailureText(message) << std::endl;
 }
 
 std::string ExitStatusText() {

@@ -4,8 +4,13 @@
 
 #include <string>
 
-// Prints message as the program's one line of a failure.
+// Prints message as the program's one line of a failure, with its echoes cut (FailureText).
 void PrintFailure(const std::string& message);
+
+// "areashadows: " and message, where every run of more than 256 characters without a space (an
+// input that the message echoes: a value, a name, a path) is cut to its first 80, then "…" and
+// its full length, so that a huge input gives a readable line.
+std::string FailureText(const std::string& message);
 
 // The exit statuses, for the end of --help; the serve command's, which signals stop; the farm
 // command's, whose failures are its jobs'.
