@@ -216,6 +216,7 @@ CLI::App* AddServeCommand(CLI::App& app, LabServerOptions& options, const std::s
 }  // namespace
 
 int main(int argc, char** argv) {
+  ReportThreadStartFailuresAtTerminate();
   std::unique_ptr<PluginModule> module;
   const std::string modulePath = DefaultModulePath();
   try {

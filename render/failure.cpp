@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "scene/scene_error.h"
@@ -27,6 +28,8 @@ Failure CaughtFailure() {
     return {error.what(), kExitBadInput};
   } catch (const UsageError& error) {
     return {error.what(), kExitBadInput};
+  } catch (const std::bad_alloc&) {
+    return {"out of memory", kExitFailure};
   } catch (const std::exception& error) {
     return {error.what(), kExitFailure};
   }
