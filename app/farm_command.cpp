@@ -322,6 +322,7 @@ FarmPlan MakePlan(const ClassDesc2& classDesc, const FarmCommandOptions& options
   SettingsByLight(scene, options.scene.value_or("the default scene"), settings);
   plan.program = std::filesystem::read_symlink("/proc/self/exe");
   if (options.module) plan.module = std::filesystem::absolute(*options.module).lexically_normal();
+  CheckNameFits("--out", options.out);
   plan.pattern = std::filesystem::absolute(options.out).lexically_normal();
   const std::filesystem::path folder = plan.pattern.parent_path();
   if (!std::filesystem::is_directory(folder))

@@ -243,6 +243,7 @@ CLI::App* AddServeCommand(CLI::App& app, LabServerOptions& options, const std::s
 }  // namespace
 
 int main(int argc, char** argv) {
+  ReportThreadStartFailuresAtTerminate();
   std::unique_ptr<PluginModule> module;
   std::string modulePath;
   try {
@@ -262,7 +263,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(0, 1);
   // One line, as for every other mistake of the user.
   app.failure_message([](const CLI::App* parsed, const CLI::Error& error) {
-    return "areashadows: " + ParseFailureMessage(*parsed, error) + "\n";
+    return FailureText(ParseFailureMessage(*parsed, error)) + "\n";
   });
   auto formatter = std::make_shared<HelpFormatter>();
   // Wide enough for the longest option with its value's name and default.

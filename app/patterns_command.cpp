@@ -17,6 +17,12 @@
 
 int RunPatternsCommand(const PluginModule& module, ClassDesc2& classDesc,
                        std::span<const std::string> settings, const std::string& svgPath) {
+  try {
+    CheckNameFits("--svg", svgPath);
+  } catch (const UsageError& error) {
+    PrintFailure(error.what());
+    return kExitBadInput;
+  }
   const std::filesystem::path svgFolder = std::filesystem::path(svgPath).parent_path();
   if (!svgFolder.empty() && !std::filesystem::is_directory(svgFolder)) {
     PrintFailure("--svg: there is no folder " + svgFolder.string());

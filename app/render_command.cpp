@@ -71,6 +71,7 @@ std::optional<std::time_t> SourceDateEpoch() {
 void CheckOutput(const char* option, const std::optional<std::string>& path) {
   if (!path) return;
   if (path->empty()) throw UsageError(std::string(option) + ": the file name is empty");
+  CheckNameFits(option, *path);
   const std::filesystem::path target = OutputTarget(*path);
   const std::filesystem::path folder = target.parent_path();
   if (!folder.empty() && !std::filesystem::is_directory(folder))

@@ -60,6 +60,25 @@ int Height(HWND window) {
   return bounds.bottom - bounds.top;
 }
 
+// A window's rectangle in the panel's client coordinates.
+RECT InPanel(HWND panel, HWND window) {
+  RECT bounds;
+  GetWindowRect(window, &bounds);
+  MapWindowPoints(HWND_DESKTOP, panel, reinterpret_cast<POINT*>(&bounds), 2);
+  return bounds;
+}
+
+// Places window at top. Moving a child need not draw it again where it lands (under Wine the
+// header below a rollout that closes was left unpainted), so the panel is invalidated where the
+// window was and the window, with its frame and controls, where it is now.
+void MoveTo(HWND panel, HWND window, int top) {
+  const RECT before = InPanel(panel, window);
+  if (before.left == kMargin && before.top == top) return;
+  SetWindowPos(window, nullptr, kMargin, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(panel, &before, TRUE);
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
 int ScrollTarget(HWND panel, WORD request) {
   const SCROLLINFO info = ScrollInfo(panel);
   const int page = static_cast<int>(info.nPage);
@@ -177,12 +196,10 @@ void StackRollouts(HWND panel, const std::vector<PanelRollout>& rollouts) {
   int top = kMargin - ScrollInfo(panel).nPos;
   for (const PanelRollout& r : rollouts) {
     if (r.header != nullptr) {
-      SetWindowPos(r.header, nullptr, kMargin, top, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      MoveTo(panel, r.header, top);
       top += kHeaderHeight;
     }
-    SetWindowPos(r.rollout, nullptr, kMargin, top, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    MoveTo(panel, r.rollout, top);
     top += RoomOf(r.rollout) + kMargin;
   }
 }

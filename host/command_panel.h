@@ -1,12 +1,7 @@
-// Windows shows the command panel: each rollout under a titled header, which closes and opens it
-// when clicked, the rollouts stacked top to bottom, and a scroll bar when they are taller than
-// the panel. The Win32 stand-in shows nothing, so off Windows the panel only holds the rollouts
-// (host/host_interface.h).
+// The command panel: each rollout under a titled header, which closes and opens it when clicked,
+// the rollouts stacked top to bottom, and a scroll bar when they are taller than the panel. Off
+// Windows the Win32 stand-in draws it in its own simpler way (win32/win32.h).
 #pragma once
-
-#if !defined(_WIN32)
-#error "Only Windows shows the command panel."
-#endif
 
 #include <vector>
 

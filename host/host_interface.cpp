@@ -2,28 +2,10 @@
 
 #include <algorithm>
 
+#include "host/command_panel.h"
 #include "host/custom_controls.h"
 #include "host/host_instance.h"
 #include "host/param_map.h"
-
-// Windows shows the panel; the stand-in shows nothing.
-#if defined(_WIN32)
-#include "host/command_panel.h"
-#else
-namespace {
-struct PanelRollout {
-  HWND header;
-  HWND rollout;
-};
-LRESULT CALLBACK CommandPanelProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(hWnd, msg, wParam, lParam);
-}
-HWND CreateRolloutHeader(HWND, HWND, const char*) {
-  return nullptr;
-}
-void StackRollouts(HWND, const std::vector<PanelRollout>&) {}
-}  // namespace
-#endif
 
 namespace {
 

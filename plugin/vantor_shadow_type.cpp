@@ -7,15 +7,18 @@
 
 namespace {
 
-// The remap's clone of a block, and whether the clone operation in progress made it.
+// The remap's clone of a block, and whether the clone operation in progress made it. A block
+// reference that the host has cleared clones to a cleared reference.
 struct BlockClone {
   ReferenceTarget* target;
   bool madeNow;
+  bool failed;
 };
 
 BlockClone CloneBlock(RemapDir& remap, IParamBlock2* block) {
   const bool madeNow = remap.FindMapping(block) == nullptr;
-  return {remap.CloneRef(block), madeNow};
+  ReferenceTarget* target = remap.CloneRef(block);
+  return {target, madeNow, block != nullptr && target == nullptr};
 }
 
 // A clone that failed leaves the remap as it found it: what it added is taken out and deleted,
@@ -100,7 +103,7 @@ ReferenceTarget* VantorShadowType::Clone(RemapDir& remap) {
   if (clone == nullptr) return nullptr;
   const BlockClone mainClone = CloneBlock(remap, mainParamBlock);
   const BlockClone optimizationClone = CloneBlock(remap, optimizationParamBlock);
-  if (mainClone.target == nullptr || optimizationClone.target == nullptr) {
+  if (mainClone.failed || optimizationClone.failed) {
     UndoBlockClone(remap, mainParamBlock, mainClone);
     UndoBlockClone(remap, optimizationParamBlock, optimizationClone);
     clone->DeleteThis();

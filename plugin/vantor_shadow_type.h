@@ -32,8 +32,8 @@ class VantorShadowType : public VantorShadowTypeState, public IAreaShadowType {
   IParamBlock2* ParamBlockById(short id) override;
 
   // ReferenceTarget.
-  // A new shadow type with clones of this one's blocks and an engine of its own; null, with
-  // nothing changed, when it cannot be made.
+  // A new shadow type with clones of this one's blocks (a cleared block reference stays cleared)
+  // and an engine of its own; null, with nothing changed, when it cannot be made.
   ReferenceTarget* Clone(RemapDir& remap) override;
 
   // Only message REFMSG_REFRESH_UI has an effect: the open rollouts show the current values.

@@ -1,6 +1,9 @@
 #include "render/failure.h"
 
 #include <exception>
+#include <filesystem>
+#include <new>
+#include <system_error>
 
 #include "scene/scene_error.h"
 
@@ -11,6 +14,13 @@ void CheckRange(const char* option, int value, int lowest, int highest) {
   }
 }
 
+void CheckNameFits(const char* option, const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error) && error == std::errc::filename_too_long) {
+    throw UsageError(std::string(option) + ": the name is too long for the file system: " + path);
+  }
+}
+
 Failure CaughtFailure() {
   try {
     throw;
@@ -18,6 +28,8 @@ Failure CaughtFailure() {
     return {error.what(), kExitBadInput};
   } catch (const UsageError& error) {
     return {error.what(), kExitBadInput};
+  } catch (const std::bad_alloc&) {
+    return {"out of memory", kExitFailure};
   } catch (const std::exception& error) {
     return {error.what(), kExitFailure};
   }

@@ -24,6 +24,10 @@ class UsageError : public std::runtime_error {
 // Throws UsageError, naming the option and the range, for a value outside lowest..highest.
 void CheckRange(const char* option, int value, int lowest, int highest);
 
+// Throws UsageError, naming the option, when the file system cannot take path as a name: a part
+// of it longer than a folder's entries may be, or the whole longer than a path may be.
+void CheckNameFits(const char* option, const std::string& path);
+
 // A failure as a command reports it: its one-line message and the exit status.
 struct Failure {
   std::string message;

@@ -65,9 +65,13 @@ ViewScene::ViewScene(const EmbreeDevice& device, Frame& frame)
     AddItem(device.Handle(), scene, static_cast<unsigned>(i), *frame.GetInstance(i));
   rtcCommitScene(scene);
   if (rtcGetDeviceError(device.Handle()) != RTC_ERROR_NONE) {
-    rtcReleaseScene(scene);
-    throw std::runtime_error("Embree could not build the scene of the camera rays (" +
-                             device.TakeFirstError() + ")");
+    // The scene is not released: after a failed build Embree's release ends the process (its
+    // pool's task group was never waited for), and the failure ends the command anyway.
+    const std::string error = device.TakeFirstError();
+    // Embree's pool starts its threads as the first build needs them.
+    if (error.find("pthread_create") != std::string::npos)
+      throw std::runtime_error("cannot start Embree's threads (" + error + ")");
+    throw std::runtime_error("Embree could not build the scene of the camera rays (" + error + ")");
   }
 }
 

@@ -35,8 +35,9 @@ void VantorShadowGen::PreparePacket(ISectPacket& packet, ShadeContext& sc) const
 }
 
 float VantorShadowGen::ShadowQuery(ShadeContext& sc, const Point3&, Color& colour) {
+  // Without an engine (its reference cleared by the host) no ray can be traced: full light.
   VantorEngine* engine = shadowType->rayEngine;
-  if (!engine->ShadowQueryEnabled()) return 1.0f;
+  if (engine == nullptr || !engine->ShadowQueryEnabled()) return 1.0f;
   engine->BeginShadowQuery(sc);
   IntersectionInfo info;
   ISectPacket packet(&info, nullptr, &sc, 0.0f);
@@ -48,7 +49,7 @@ float VantorShadowGen::ShadowQuery(ShadeContext& sc, const Point3&, Color& colou
 AreaShadowSampler* VantorShadowGen::InitializeSampler(void* memory, ShadeContext& sc,
                                                       bool antialias) {
   VantorEngine* engine = shadowType->rayEngine;
-  if (!engine->ShadowQueryEnabled()) return nullptr;
+  if (engine == nullptr || !engine->ShadowQueryEnabled()) return nullptr;
   engine->BeginShadowQuery(sc);
   if (memory == nullptr) return nullptr;
   return ::new (memory) Sampler(this, sc, antialias ? mode : Simple);

@@ -1,9 +1,41 @@
 #include "shadowgen/vantor_shadow_gen.h"
 
 #include <algorithm>
+#include <span>
 
 #include "host/crt_heap.h"
 #include "shadowgen/area_shadow_params.h"
+
+namespace {
+
+// One block of the snapshot. A shadow type whose block reference the host has cleared still
+// renders: the block that is gone answers every parameter with its default.
+class SnapshotBlock {
+ public:
+  SnapshotBlock(IParamBlock2* block, std::span<const ParamDef> defs) : block(block), defs(defs) {}
+
+  template <typename T>
+  void Read(ParamID id, TimeValue t, T& value, Interval& valid) const {
+    if (block != nullptr) {
+      block->GetValue(id, t, value, valid, 0);
+      return;
+    }
+    const ParamDefault& fallback = std::ranges::find(defs, id, &ParamDef::id)->defaultValue;
+    if constexpr (std::is_same_v<T, int>) {
+      value = fallback.i;
+    } else if constexpr (std::is_same_v<T, float>) {
+      value = static_cast<float>(fallback.f);
+    } else {
+      value = fallback.c;
+    }
+  }
+
+ private:
+  IParamBlock2* block;
+  std::span<const ParamDef> defs;
+};
+
+}  // namespace
 
 VantorShadowGen::VantorShadowGen(VantorShadowTypeState* shadowType, LightObject*,
                                  LightRenderDesc* lightDesc, std::uint32_t flags)
@@ -16,7 +48,7 @@ int VantorShadowGen::Update(TimeValue t, const RendContext&, RenderGlobals* glob
   lightToWorld = newLightToWorld;
   worldToLight = Inverse(newLightToWorld);
   const bool listed = RebuildExclusionList(globals);
-  shadowType->rayEngine->SetShadowExclusions(&exclusionList);
+  if (shadowType->rayEngine != nullptr) shadowType->rayEngine->SetShadowExclusions(&exclusionList);
   TakeSnapshot(t, globals);
   ScalePassDensities();
   pass2Count = 0;
@@ -27,7 +59,10 @@ int VantorShadowGen::Update(TimeValue t, const RendContext&, RenderGlobals* glob
     BuildVolumeSamples();
   }
   TrimSamplesToRadius();
-  return listed && pass1Points != nullptr ? 1 : 0;
+  const bool referencesHeld = shadowType->mainParamBlock != nullptr &&
+                              shadowType->optimizationParamBlock != nullptr &&
+                              shadowType->rayEngine != nullptr;
+  return listed && referencesHeld && pass1Points != nullptr ? 1 : 0;
 }
 
 // An item's node is excluded unless the item casts shadows from this light and its node casts
@@ -44,29 +79,29 @@ bool VantorShadowGen::RebuildExclusionList(RenderGlobals* globals) {
 }
 
 void VantorShadowGen::TakeSnapshot(TimeValue t, const RenderGlobals* globals) {
-  IParamBlock2* main = shadowType->mainParamBlock;
-  IParamBlock2* optimization = shadowType->optimizationParamBlock;
+  const SnapshotBlock main(shadowType->mainParamBlock, areaShadowParamDefs);
+  const SnapshotBlock optimization(shadowType->optimizationParamBlock, optimizationParamDefs);
   Interval valid = FOREVER;  // narrowed by the getters, not consulted afterwards
-  main->GetValue(kShadowModeParam, t, mode, valid, 0);
+  main.Read(kShadowModeParam, t, mode, valid);
   if (globals != nullptr && globals->simpleShadowsOnly) mode = Simple;
-  optimization->GetValue(kShadowTransparentParam, t, transparentShadows, valid, 0);
-  optimization->GetValue(kSuppressMatAAParam, t, suppressMatAA, valid, 0);
-  optimization->GetValue(kSuppressReflAAParam, t, suppressReflAA, valid, 0);
-  main->GetValue(kRayBiasParam, t, rayBias, valid, 0);
-  main->GetValue(kBlurParam, t, spreadRadius, valid, 0);
+  optimization.Read(kShadowTransparentParam, t, transparentShadows, valid);
+  optimization.Read(kSuppressMatAAParam, t, suppressMatAA, valid);
+  optimization.Read(kSuppressReflAAParam, t, suppressReflAA, valid);
+  main.Read(kRayBiasParam, t, rayBias, valid);
+  main.Read(kBlurParam, t, spreadRadius, valid);
   spreadRadius *= 0.5f;
-  main->GetValue(kPass1Param, t, pass1Density, valid, 0);
+  main.Read(kPass1Param, t, pass1Density, valid);
   pass1Density = std::clamp(pass1Density, 1, 15);
-  main->GetValue(kPass2Param, t, pass2Density, valid, 0);
+  main.Read(kPass2Param, t, pass2Density, valid);
   pass2Density = std::clamp(pass2Density, 1, 15);
-  optimization->GetValue(kAAThresholdParam, t, aaThreshold, valid, 0);
-  main->GetValue(kShadowWidthParam, t, lightWidth, valid, 0);
-  main->GetValue(kShadowLengthParam, t, lightLength, valid, 0);
-  main->GetValue(kShadowHeightParam, t, lightHeight, valid, 0);
-  main->GetValue(kJitterAmountParam, t, jitterAmount, valid, 0);
-  optimization->GetValue(kSkipCoplanarParam, t, skipCoplanar, valid, 0);
-  optimization->GetValue(kCoplanarThresholdParam, t, coplanarThreshold, valid, 0);
-  main->GetValue(kTwoSidedShadowsParam, t, shadowType->twoSided, valid, 0);
+  optimization.Read(kAAThresholdParam, t, aaThreshold, valid);
+  main.Read(kShadowWidthParam, t, lightWidth, valid);
+  main.Read(kShadowLengthParam, t, lightLength, valid);
+  main.Read(kShadowHeightParam, t, lightHeight, valid);
+  main.Read(kJitterAmountParam, t, jitterAmount, valid);
+  optimization.Read(kSkipCoplanarParam, t, skipCoplanar, valid);
+  optimization.Read(kCoplanarThresholdParam, t, coplanarThreshold, valid);
+  main.Read(kTwoSidedShadowsParam, t, shadowType->twoSided, valid);
 }
 
 // Disc and sphere lattices lose their corners to the radius trimming, so their densities grow.

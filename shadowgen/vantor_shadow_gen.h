@@ -31,7 +31,9 @@ class VantorShadowGen : public AreaShadowGenerator {
   // ShadowGenerator.
   //
   // 0 when the exclusion list or the sample arrays could not be had; without the arrays the
-  // area queries answer with the one ray from the light's centre.
+  // area queries answer with the one ray from the light's centre. 0 also when the shadow type
+  // has lost a reference: a missing block gives its defaults, and without an engine every query
+  // answers full light.
   int Update(TimeValue t, const RendContext& rendContext, RenderGlobals* globals,
              const Matrix3& lightToWorld) override;
   int UpdateForView(const Matrix3& worldToCam) override;

@@ -49,6 +49,9 @@ TraceScene* TraceScene::Build(RTCDevice device, RenderGlobals* globals,
   if (built) {
     rtcCommitScene(scene->handle);
     built = rtcGetDeviceError(device) == RTC_ERROR_NONE;
+    // After a failed build Embree's release of the scene ends the process (its pool's task group
+    // was never waited for): such a scene is never released.
+    if (!built) scene->handle = nullptr;
   }
   return built ? scene.release() : nullptr;
 }

@@ -7,7 +7,19 @@
 // - Text is narrow: resource texts (UTF-16) come out as UTF-8, the code page of Linux.
 // - One dialog unit is one pixel (MapDialogRect leaves a rectangle as it is), and a combo box
 //   keeps the full height of its template rectangle.
-// - Nothing is drawn and there is no message queue: SendMessageA calls the window procedure.
+// - There is no message queue: SendMessageA calls the window procedure.
+// - The stand-in draws the windows itself, onto one screen that GetDC(nullptr) reads, and only
+//   when UpdateWindow asks for the windows of a tree that were invalidated (made, shown, or
+//   named by InvalidateRect, RedrawWindow or ScrollWindowEx); WM_PAINT is never sent. A window
+//   is filled with its class's background colour (dialogs and controls: the button face), a
+//   static control's text is drawn as a block of the text colour per character, and a window
+//   never draws over its visible children. A window is invalidated whole, whatever rectangle is
+//   named; it has no frame, so its client area is its window rectangle.
+// - SetWindowPos moves and sizes a window and draws nothing: neither the window where it lands
+//   nor what it uncovers is drawn again until it is invalidated. Hiding a window invalidates its
+//   parent.
+// - The scroll bar is a record of SCROLLINFO: it is neither drawn nor takes room, and showing or
+//   hiding it sends nothing.
 // - CreateWindowExA sends no creation messages (WM_NCCREATE, WM_CREATE).
 // - Module handles come from Win32RegisterModule (win32/win32_module_registry.h), which hands
 // the
@@ -29,6 +41,7 @@ typedef int BOOL;
 typedef unsigned int UINT;
 typedef int LONG;
 typedef unsigned int DWORD;
+typedef unsigned short WORD;
 typedef unsigned short ATOM;
 typedef std::uintptr_t WPARAM;
 typedef std::intptr_t LPARAM;
@@ -44,7 +57,9 @@ struct HINSTANCE__;
 struct HMENU__;
 struct HICON__;
 struct HBRUSH__;
+struct HDC__;
 typedef HWND__* HWND;
+typedef HDC__* HDC;
 typedef HINSTANCE__* HINSTANCE;
 typedef HINSTANCE HMODULE;
 typedef HMENU__* HMENU;
@@ -75,6 +90,30 @@ struct RECT {
   LONG bottom;
 };
 
+struct POINT {
+  LONG x;
+  LONG y;
+};
+
+typedef DWORD COLORREF;
+#define RGB(r, g, b)                                                     \
+  ((COLORREF)(((unsigned char)(r)) | ((WORD)((unsigned char)(g)) << 8) | \
+              (((DWORD)(unsigned char)(b)) << 16)))
+#define GetRValue(c) ((unsigned char)((c)&0xff))
+#define GetGValue(c) ((unsigned char)(((c) >> 8) & 0xff))
+#define GetBValue(c) ((unsigned char)(((c) >> 16) & 0xff))
+#define CLR_INVALID 0xFFFFFFFF
+
+struct SCROLLINFO {
+  UINT cbSize;
+  UINT fMask;
+  int nMin;
+  int nMax;
+  UINT nPage;
+  int nPos;
+  int nTrackPos;
+};
+
 #define TRUE 1
 #define FALSE 0
 
@@ -88,11 +127,18 @@ struct RECT {
 
 // Messages.
 #define WM_DESTROY 0x0002
+#define WM_SIZE 0x0005
 #define WM_SETTEXT 0x000C
 #define WM_GETTEXT 0x000D
 #define WM_GETTEXTLENGTH 0x000E
+#define WM_SETFONT 0x0030
+#define WM_GETFONT 0x0031
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
+#define WM_VSCROLL 0x0115
+#define WM_MOUSEWHEEL 0x020A
+#define WHEEL_DELTA 120
+#define GET_WHEEL_DELTA_WPARAM(w) ((short)HIWORD(w))
 #define WM_USER 0x0400
 
 // Buttons.
@@ -114,6 +160,42 @@ struct RECT {
 #define CBN_SELCHANGE 1
 #define CB_ERR (-1)
 
+// Static controls.
+#define STN_CLICKED 0
+#define STN_DBLCLK 1
+
+// Scroll bars.
+#define SB_VERT 1
+#define SB_LINEUP 0
+#define SB_LINEDOWN 1
+#define SB_PAGEUP 2
+#define SB_PAGEDOWN 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_BOTTOM 7
+#define SIF_RANGE 0x0001
+#define SIF_PAGE 0x0002
+#define SIF_POS 0x0004
+#define SIF_TRACKPOS 0x0010
+#define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
+#define SW_SCROLLCHILDREN 0x0001
+#define SW_INVALIDATE 0x0002
+#define SW_ERASE 0x0004
+
+// SetWindowPos, ShowWindow and RedrawWindow.
+#define SWP_NOSIZE 0x0001
+#define SWP_NOMOVE 0x0002
+#define SWP_NOZORDER 0x0004
+#define SWP_NOACTIVATE 0x0010
+#define SW_HIDE 0
+#define SW_SHOW 5
+#define RDW_INVALIDATE 0x0001
+#define RDW_ERASE 0x0004
+#define RDW_ALLCHILDREN 0x0080
+#define RDW_FRAME 0x0400
+#define HWND_DESKTOP ((HWND) nullptr)
+
 // Class styles. A class without CS_GLOBALCLASS serves only windows made with the instance
 // that registered it; the host's custom controls, which modules place in their dialogs, are
 // global.
@@ -121,6 +203,7 @@ struct RECT {
 
 // A class's background brush may be a system colour index plus one.
 #define COLOR_BTNFACE 15
+#define COLOR_BTNTEXT 18
 
 // Window styles.
 #define WS_CHILD 0x40000000L
@@ -132,7 +215,12 @@ struct RECT {
 #define BS_GROUPBOX 0x00000007L
 #define BS_TYPEMASK 0x0000000FL
 #define SS_LEFT 0x00000000L
+#define SS_CENTER 0x00000001L
 #define SS_RIGHT 0x00000002L
+#define SS_NOPREFIX 0x00000080L
+#define SS_NOTIFY 0x00000100L
+#define SS_CENTERIMAGE 0x00000200L
+#define WS_EX_DLGMODALFRAME 0x00000001L
 #define CBS_DROPDOWNLIST 0x0003L
 
 // Window data indices; DWLP_USER as on x64.
@@ -186,6 +274,29 @@ WIN32_API LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex);
 WIN32_API LONG_PTR WINAPI GetWindowLongPtrA(HWND hWnd, int nIndex);
 WIN32_API LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
 WIN32_API BOOL WINAPI GetWindowRect(HWND hWnd, RECT* lpRect);
+WIN32_API BOOL WINAPI GetClientRect(HWND hWnd, RECT* lpRect);
+WIN32_API int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, POINT* lpPoints, UINT cPoints);
+WIN32_API BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
+                                   UINT uFlags);
+WIN32_API BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow);
+WIN32_API BOOL WINAPI IsWindowVisible(HWND hWnd);
+
+// Scroll bars.
+WIN32_API BOOL WINAPI GetScrollInfo(HWND hwnd, int nBar, SCROLLINFO* lpsi);
+WIN32_API int WINAPI SetScrollInfo(HWND hwnd, int nBar, const SCROLLINFO* lpsi, BOOL redraw);
+WIN32_API int WINAPI ScrollWindowEx(HWND hWnd, int dx, int dy, const RECT* prcScroll,
+                                    const RECT* prcClip, void* hrgnUpdate, RECT* prcUpdate,
+                                    UINT flags);
+
+// Drawing.
+WIN32_API BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
+WIN32_API BOOL WINAPI RedrawWindow(HWND hWnd, const RECT* lprcUpdate, void* hrgnUpdate, UINT flags);
+WIN32_API BOOL WINAPI UpdateWindow(HWND hWnd);
+WIN32_API DWORD WINAPI GetSysColor(int nIndex);
+// Only the screen's (null window) device context is offered.
+WIN32_API HDC WINAPI GetDC(HWND hWnd);
+WIN32_API int WINAPI ReleaseDC(HWND hWnd, HDC hDC);
+WIN32_API COLORREF WINAPI GetPixel(HDC hdc, int x, int y);
 
 // Dialogs.
 WIN32_API HWND WINAPI CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName,

@@ -116,6 +116,7 @@ void RegisterControlClass(LPCSTR name, WNDPROC proc, int extra) {
   windowClass.style = CS_GLOBALCLASS;
   windowClass.lpfnWndProc = proc;
   windowClass.cbWndExtra = extra;
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   windowClass.lpszClassName = name;
   RegisterClassA(&windowClass);
 }

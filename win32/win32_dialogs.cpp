@@ -30,6 +30,7 @@ struct DialogClass {
     windowClass.style = CS_GLOBALCLASS;
     windowClass.lpfnWndProc = DialogProc;
     windowClass.cbWndExtra = kDialogExtra;
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = "#32770";
     RegisterClassA(&windowClass);
   }

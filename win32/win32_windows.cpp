@@ -24,6 +24,8 @@ struct WindowClass {
   WNDPROC proc;
   int windowExtra;
   HINSTANCE instance;
+  // The system colour that the class's windows are filled with, or -1 for none.
+  int background;
   int windowCount = 0;
 };
 
@@ -41,6 +43,9 @@ struct Window {
   RECT rect;
   std::vector<unsigned char> extra;
   bool destroying = false;
+  // Whether the window is to be drawn at the next UpdateWindow of its tree.
+  bool invalid = true;
+  SCROLLINFO scroll{};
 };
 
 bool EqualsIgnoringCase(const std::string& a, LPCSTR b) {
@@ -82,6 +87,8 @@ class WindowRegistry {
     windowClass->proc = desc.lpfnWndProc;
     windowClass->windowExtra = std::max(desc.cbWndExtra, 0);
     windowClass->instance = desc.hInstance;
+    const auto brush = reinterpret_cast<std::uintptr_t>(desc.hbrBackground);
+    windowClass->background = brush >= 1 && brush <= 31 ? static_cast<int>(brush) - 1 : -1;
     classes.push_back(std::move(windowClass));
     return atom;
   }
@@ -182,6 +189,133 @@ LONG_PTR ReadLong(Window& window, int index, std::size_t width) {
   return value;
 }
 
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+constexpr COLORREF kButtonFace = RGB(0xF0, 0xF0, 0xF0);
+constexpr COLORREF kButtonText = RGB(0, 0, 0);
+// A character of a static control's text: a block this wide and high, then a gap.
+constexpr int kGlyphWidth = 4;
+constexpr int kGlyphAdvance = 5;
+constexpr int kGlyphHeight = 7;
+constexpr COLORREF kDesktop = RGB(0x3A, 0x6E, 0xA5);
+// The bits of a static control's style that say what it is, and how its text is aligned.
+constexpr DWORD kStaticType = 0x1F;
+
+// The screen's pixels, rows from the top, the desktop's colour where no window was ever drawn.
+std::vector<COLORREF>& Screen() {
+  static std::vector<COLORREF>& screen =
+      *new std::vector<COLORREF>(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, kDesktop);
+  return screen;
+}
+
+RECT ScreenRect(HWND hwnd) {
+  RECT rect{};
+  GetWindowRect(hwnd, &rect);
+  return rect;
+}
+
+RECT Intersection(const RECT& a, const RECT& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+
+bool Contains(const RECT& rect, int x, int y) {
+  return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+}
+
+bool Shown(HWND hwnd) {
+  for (Window* window = Find(hwnd); window != nullptr;) {
+    if (!(window->style & WS_VISIBLE)) return false;
+    if (!window->isChild) return true;
+    window = Find(window->parent);
+  }
+  return false;
+}
+
+void InvalidateTree(HWND hwnd) {
+  Window* window = Find(hwnd);
+  if (window == nullptr) return;
+  window->invalid = true;
+  for (HWND child : window->children)
+    InvalidateTree(child);
+}
+
+// Where a window may draw on the screen: its rectangle within its ancestors', less its visible
+// children's rectangles.
+class DrawArea {
+ public:
+  explicit DrawArea(HWND hwnd) : bounds(ScreenRect(hwnd)) {
+    for (const Window* window = Find(hwnd); window->isChild; window = Find(window->parent))
+      bounds = Intersection(bounds, ScreenRect(window->parent));
+    bounds = Intersection(bounds, {0, 0, kScreenWidth, kScreenHeight});
+    for (HWND child : Find(hwnd)->children) {
+      if (Find(child)->style & WS_VISIBLE) covered.push_back(ScreenRect(child));
+    }
+  }
+
+  void Fill(const RECT& rect, COLORREF colour) const {
+    const RECT area = Intersection(rect, bounds);
+    for (int y = area.top; y < area.bottom; ++y) {
+      for (int x = area.left; x < area.right; ++x) {
+        if (std::none_of(covered.begin(), covered.end(),
+                         [&](const RECT& child) { return Contains(child, x, y); }))
+          Screen()[static_cast<std::size_t>(y) * kScreenWidth + x] = colour;
+      }
+    }
+  }
+
+ private:
+  RECT bounds;
+  std::vector<RECT> covered;
+};
+
+bool IsClass(const Window& window, LPCSTR name) {
+  return EqualsIgnoringCase(window.windowClass->name, name);
+}
+
+// A static control's text in blocks, placed as its alignment styles say.
+void DrawStaticText(const Window& window, const RECT& rect, const DrawArea& area) {
+  int glyphs = 0;
+  for (char c : window.text)
+    glyphs += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  const int width = glyphs * kGlyphAdvance - (glyphs > 0 ? kGlyphAdvance - kGlyphWidth : 0);
+  int x = rect.left;
+  if ((window.style & kStaticType) == SS_CENTER) x = (rect.left + rect.right - width) / 2;
+  if ((window.style & kStaticType) == SS_RIGHT) x = rect.right - width;
+  const int y =
+      window.style & SS_CENTERIMAGE ? (rect.top + rect.bottom - kGlyphHeight) / 2 : rect.top + 1;
+  for (char c : window.text) {
+    if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) continue;
+    if (c != ' ') area.Fill({x, y, x + kGlyphWidth, y + kGlyphHeight}, kButtonText);
+    x += kGlyphAdvance;
+  }
+}
+
+void Draw(HWND hwnd) {
+  Window& window = *Find(hwnd);
+  window.invalid = false;
+  const DrawArea area(hwnd);
+  const RECT rect = ScreenRect(hwnd);
+  if (window.windowClass->background >= 0)
+    area.Fill(rect, GetSysColor(window.windowClass->background));
+  if (IsClass(window, "Static")) DrawStaticText(window, rect, area);
+}
+
+// Draws the invalid windows of a shown tree, each before its children.
+void DrawTree(HWND hwnd) {
+  Window* window = Find(hwnd);
+  if (window == nullptr || !(window->style & WS_VISIBLE)) return;
+  if (window->invalid) Draw(hwnd);
+  for (HWND child : std::vector<HWND>(Find(hwnd)->children))
+    DrawTree(child);
+}
+
+void InvalidateParent(const Window& window) {
+  if (window.isChild) {
+    if (Window* parent = Find(window.parent)) parent->invalid = true;
+  }
+}
+
 }  // namespace
 
 ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass) {
@@ -225,6 +359,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
     DestroyWindow(child);
   for (HWND owned : Registry().OwnedBy(hWnd))
     DestroyWindow(owned);
+  if (Find(hWnd)->style & WS_VISIBLE) InvalidateParent(*Find(hWnd));
   Registry().Remove(hWnd);
   return TRUE;
 }
@@ -358,4 +493,144 @@ HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem) {
 int WINAPI GetDlgCtrlID(HWND hWnd) {
   Window* window = Find(hWnd);
   return window && window->isChild ? window->id : 0;
+}
+
+BOOL WINAPI GetClientRect(HWND hWnd, RECT* lpRect) {
+  Window* window = Find(hWnd);
+  if (!window || !lpRect) return FALSE;
+  *lpRect =
+      RECT{0, 0, window->rect.right - window->rect.left, window->rect.bottom - window->rect.top};
+  return TRUE;
+}
+
+// Answers the offset of the move, the horizontal in the low and the vertical in the high word.
+int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, POINT* lpPoints, UINT cPoints) {
+  const RECT from = hWndFrom != nullptr ? ScreenRect(hWndFrom) : RECT{};
+  const RECT to = hWndTo != nullptr ? ScreenRect(hWndTo) : RECT{};
+  const LONG dx = from.left - to.left, dy = from.top - to.top;
+  for (UINT i = 0; i < cPoints; ++i) {
+    lpPoints[i].x += dx;
+    lpPoints[i].y += dy;
+  }
+  return static_cast<int>(MAKELPARAM(dx, dy));
+}
+
+BOOL WINAPI SetWindowPos(HWND hWnd, HWND, int X, int Y, int cx, int cy, UINT uFlags) {
+  Window* window = Find(hWnd);
+  if (!window) return FALSE;
+  RECT& rect = window->rect;
+  const int width = uFlags & SWP_NOSIZE ? rect.right - rect.left : cx;
+  const int height = uFlags & SWP_NOSIZE ? rect.bottom - rect.top : cy;
+  if (!(uFlags & SWP_NOMOVE)) rect = RECT{X, Y, X, Y};
+  rect.right = rect.left + width;
+  rect.bottom = rect.top + height;
+  if (!(uFlags & SWP_NOSIZE)) SendMessageA(hWnd, WM_SIZE, 0, MAKELPARAM(width, height));
+  return TRUE;
+}
+
+// Answers whether the window was visible before.
+BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
+  Window* window = Find(hWnd);
+  if (!window) return FALSE;
+  const bool wasVisible = window->style & WS_VISIBLE;
+  if (nCmdShow == SW_HIDE) {
+    window->style &= ~static_cast<DWORD>(WS_VISIBLE);
+    if (wasVisible) InvalidateParent(*window);
+  } else {
+    window->style |= WS_VISIBLE;
+    if (!wasVisible) InvalidateTree(hWnd);
+  }
+  return wasVisible ? TRUE : FALSE;
+}
+
+BOOL WINAPI IsWindowVisible(HWND hWnd) {
+  return Shown(hWnd) ? TRUE : FALSE;
+}
+
+BOOL WINAPI GetScrollInfo(HWND hwnd, int nBar, SCROLLINFO* lpsi) {
+  Window* window = Find(hwnd);
+  if (!window || nBar != SB_VERT || !lpsi) return FALSE;
+  const UINT mask = lpsi->fMask;
+  if (mask & SIF_RANGE) {
+    lpsi->nMin = window->scroll.nMin;
+    lpsi->nMax = window->scroll.nMax;
+  }
+  if (mask & SIF_PAGE) lpsi->nPage = window->scroll.nPage;
+  if (mask & SIF_POS) lpsi->nPos = window->scroll.nPos;
+  if (mask & SIF_TRACKPOS) lpsi->nTrackPos = window->scroll.nPos;
+  return TRUE;
+}
+
+// The position stays within the range, less the page: from nMin to nMax - nPage + 1.
+int WINAPI SetScrollInfo(HWND hwnd, int nBar, const SCROLLINFO* lpsi, BOOL) {
+  Window* window = Find(hwnd);
+  if (!window || nBar != SB_VERT || !lpsi) return 0;
+  SCROLLINFO& scroll = window->scroll;
+  if (lpsi->fMask & SIF_RANGE) {
+    scroll.nMin = lpsi->nMin;
+    scroll.nMax = lpsi->nMax;
+  }
+  if (lpsi->fMask & SIF_PAGE) scroll.nPage = lpsi->nPage;
+  if (lpsi->fMask & SIF_POS) scroll.nPos = lpsi->nPos;
+  const int last = scroll.nMax - std::max(static_cast<int>(scroll.nPage), 1) + 1;
+  scroll.nPos = std::max(scroll.nMin, std::min(scroll.nPos, last));
+  return scroll.nPos;
+}
+
+int WINAPI ScrollWindowEx(HWND hWnd, int dx, int dy, const RECT*, const RECT*, void*, RECT*,
+                          UINT flags) {
+  Window* window = Find(hWnd);
+  if (!window) return 0;
+  if (flags & SW_SCROLLCHILDREN) {
+    for (HWND child : window->children) {
+      RECT& rect = Find(child)->rect;
+      rect = RECT{rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
+    }
+  }
+  if (flags & SW_INVALIDATE) InvalidateTree(hWnd);
+  return 1;
+}
+
+BOOL WINAPI InvalidateRect(HWND hWnd, const RECT*, BOOL) {
+  Window* window = Find(hWnd);
+  if (!window) return FALSE;
+  window->invalid = true;
+  return TRUE;
+}
+
+BOOL WINAPI RedrawWindow(HWND hWnd, const RECT*, void*, UINT flags) {
+  if (!Find(hWnd)) return FALSE;
+  if (flags & RDW_INVALIDATE) {
+    if (flags & RDW_ALLCHILDREN) {
+      InvalidateTree(hWnd);
+    } else {
+      Find(hWnd)->invalid = true;
+    }
+  }
+  return TRUE;
+}
+
+BOOL WINAPI UpdateWindow(HWND hWnd) {
+  if (!Find(hWnd)) return FALSE;
+  if (Shown(hWnd)) DrawTree(hWnd);
+  return TRUE;
+}
+
+DWORD WINAPI GetSysColor(int nIndex) {
+  return nIndex == COLOR_BTNTEXT ? kButtonText : kButtonFace;
+}
+
+HDC WINAPI GetDC(HWND hWnd) {
+  return hWnd == nullptr ? reinterpret_cast<HDC>(&Screen()) : nullptr;
+}
+
+int WINAPI ReleaseDC(HWND, HDC hDC) {
+  return hDC == reinterpret_cast<HDC>(&Screen()) ? 1 : 0;
+}
+
+COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
+  if (hdc != reinterpret_cast<HDC>(&Screen()) || x < 0 || y < 0 || x >= kScreenWidth ||
+      y >= kScreenHeight)
+    return CLR_INVALID;
+  return Screen()[static_cast<std::size_t>(y) * kScreenWidth + x];
 }

@@ -24,6 +24,14 @@ json GoodScene() {
             {{"type", "sphere"}, {"radius", 5}, {"transform", {{"translate", {0, 0, 5}}}}}}}};
 }
 
+// A path of short folder names, longer than a path may be (PATH_MAX, 4096 bytes).
+std::string LongPath() {
+  std::string path;
+  while (path.size() <= 4096)
+    path += std::string(99, 'f') + "/";
+  return path + "out.pfm";
+}
+
 // One bad input: the files of the run, its options, and what it must answer.
 struct BadInput {
   const char* name;
@@ -364,6 +372,23 @@ const BadInput kBadInputs[] = {
      .scene = Text(GoodScene().dump()),
      .options = "--out same --attenuation ./same",
      .message = {"--attenuation: ./same is also the file of --out"}},
+    {.name = "OutputNameTooLongForTheFileSystem",
+     .scene = Text(GoodScene().dump()),
+     .options = "--out " + std::string(300, 'n') + ".png",
+     .message = {"--out: the name is too long for the file system: nnnn", "… (304 characters)"}},
+    {.name = "OutputPathPastPathMax",
+     .scene = Text(GoodScene().dump()),
+     .options = "--attenuation " + LongPath(),
+     .message = {"--attenuation: the name is too long for the file system"}},
+    // An echoed input is cut to a readable length, in the program's messages and the parser's.
+    {.name = "HugeSettingValue",
+     .scene = Text(GoodScene().dump()),
+     .options = "--set pass1=" + std::string(100000, '7'),
+     .message = {"pass1: '77777", "… (100002 characters) is not a valid integer"}},
+    {.name = "HugeOptionValue",
+     .scene = Text(GoodScene().dump()),
+     .options = "--width " + std::string(100000, 'w'),
+     .message = {"--width = wwww", "… (100000 characters) (see --help)"}},
     {.name = "SecondOutputCannotBeWritten",
      .scene = Text(GoodScene().dump()),
      .options = "--attenuation /proc/out.pfm",

@@ -67,6 +67,30 @@ TEST(RenderOutputTest, AThreadThatCannotStartEndsTheRunWithStatusOne) {
   EXPECT_EQ(folder.Files(), std::vector<std::string>{});
 }
 
+// Under a cap on the address space a 4K render to OpenEXR runs out at one of many points, as
+// the caps and the runs differ: the render threads, Embree's pool starting its workers (on the
+// program's thread or on a worker's own), OpenEXR's pool or the frame's buffers. Each ends the
+// run with one line and status 1, never an abort, and leaves nothing behind.
+TEST(RenderOutputTest, RunningOutOfAddressSpaceEndsTheRunWithStatusOne) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit a limit on the address space";
+#endif
+  const RenderFolder folder;
+  for (const char* kilobytes : {"204800", "250000", "300000", "400000", "500000", "700000"}) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      SCOPED_TRACE(std::string("ulimit -v ") + kilobytes + ", attempt " + std::to_string(attempt));
+      const ProgramRun run = folder.Run("render --width 3840 --height 2160 --out out.exr",
+                                        std::string("ulimit -v ") + kilobytes + " &&");
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(Lines(run.err), 1) << run.err;
+      const bool told = run.err.starts_with("areashadows: cannot start ") ||
+                        run.err == "areashadows: out of memory\n";
+      EXPECT_TRUE(told) << run.err;
+      EXPECT_EQ(folder.Files(), std::vector<std::string>{});
+    }
+  }
+}
+
 // Starts areashadows with args inside folder, its stdout and stderr thrown away.
 pid_t Start(const RenderFolder& folder, std::vector<std::string> args) {
   const pid_t pid = fork();

@@ -2,6 +2,7 @@
 // boxes, and the host's own calls (SetDimensionsEnabled, reference messages, deletion).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,62 @@ TEST_F(RolloutsTest, EveryFailedAllocationOfTheDialogLeavesNothingBehind) {
     EXPECT_EQ(shadowType->paramDialog, nullptr);
     EXPECT_EQ(ip.RolloutCount(), 0);
     EXPECT_EQ(HeldNow(), held);
+  }
+}
+
+// The screen's pixels over window, row by row.
+std::vector<COLORREF> OnScreen(HWND window) {
+  RECT bounds;
+  GetWindowRect(window, &bounds);
+  HDC screen = GetDC(nullptr);
+  std::vector<COLORREF> pixels;
+  for (int y = bounds.top; y < bounds.bottom; ++y) {
+    for (int x = bounds.left; x < bounds.right; ++x)
+      pixels.push_back(GetPixel(screen, x, y));
+  }
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+// The command panel's header, not a rollout, whose text is title.
+HWND Header(HWND panel, const std::string& title) {
+  for (HWND child = GetWindow(panel, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    char text[64] = {};
+    GetWindowTextA(child, text, sizeof text);
+    if (GetDlgItem(child, IDC_SHADOW_MODE) == nullptr && title == text) return child;
+  }
+  return nullptr;
+}
+
+// What moves is drawn again where it lands: closing the first rollout and opening it again, the
+// header and the rollout below look on the screen as they did before, title and all.
+TEST_F(RolloutsTest, RolloutsThatMoveArePaintedWhereTheyLand) {
+  OpenDialog();
+  HWND panel = ip.GetCommandPanel();
+  ShowWindow(panel, SW_SHOW);
+  UpdateWindow(panel);
+  HWND header = Header(panel, "Area Shadows");
+  HWND below = Header(panel, "Optimizations");
+  ASSERT_NE(header, nullptr);
+  ASSERT_NE(below, nullptr);
+  const std::vector<COLORREF> belowHeader = OnScreen(below);
+  const std::vector<COLORREF> belowRollout = OnScreen(OptimizationRollout());
+  ASSERT_NE(std::count(belowHeader.begin(), belowHeader.end(), GetSysColor(COLOR_BTNTEXT)), 0)
+      << "the title is drawn";
+
+  for (const char* step : {"closed", "opened again"}) {
+    SCOPED_TRACE(std::string("Area Shadows ") + step);
+    RECT before;
+    GetWindowRect(below, &before);
+    // A click of the header, as the static control reports it to the panel.
+    SendMessageA(panel, WM_COMMAND, MAKEWPARAM(0, STN_CLICKED), reinterpret_cast<LPARAM>(header));
+    UpdateWindow(panel);
+    RECT after;
+    GetWindowRect(below, &after);
+    ASSERT_NE(after.top, before.top) << "the rollout below moved";
+    EXPECT_TRUE(OnScreen(below) == belowHeader) << "the header below shows its title";
+    EXPECT_TRUE(OnScreen(OptimizationRollout()) == belowRollout);
   }
 }
 

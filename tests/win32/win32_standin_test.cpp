@@ -440,6 +440,47 @@ TEST_F(Win32StandinTest, WindowTextAndData) {
   EXPECT_TRUE(rect == (RECT{100, 50, 400, 450}));
 }
 
+// Windows are drawn when UpdateWindow finds them invalidated: a static control's text as blocks on
+// the face colour, a window never over its visible children; one that moves is not drawn where
+// it lands until it is invalidated. The test's windows are the only ones drawn on the screen.
+TEST_F(Win32StandinTest, UpdateWindowDrawsWhatWasInvalidated) {
+  HWND box = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, host, nullptr,
+                             instance, nullptr);
+  HWND label = CreateWindowExA(0, "Static", "a b", WS_CHILD | WS_VISIBLE, 10, 10, 20, 9, box,
+                               nullptr, instance, nullptr);
+  HDC screen = GetDC(nullptr);
+  // host is at (100, 50) on the screen; a glyph is 4 by 7, one below the top, 5 apart.
+  auto at = [&](int x, int y) { return GetPixel(screen, 100 + x, 50 + y); };
+  const COLORREF text = GetSysColor(COLOR_BTNTEXT), face = GetSysColor(COLOR_BTNFACE);
+  UpdateWindow(host);
+  EXPECT_NE(at(10, 11), text) << "a hidden tree is not drawn";
+
+  ShowWindow(host, SW_SHOW);
+  UpdateWindow(host);
+  EXPECT_EQ(at(10, 11), text);
+  EXPECT_EQ(at(14, 11), face) << "between two glyphs";
+  EXPECT_EQ(at(16, 11), face) << "a space";
+  EXPECT_EQ(at(20, 17), text) << "the last glyph";
+  EXPECT_EQ(at(5, 5), face) << "the box around the label";
+
+  SetWindowPos(label, nullptr, 10, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  UpdateWindow(host);
+  EXPECT_EQ(at(10, 41), face) << "not drawn where it landed";
+  EXPECT_EQ(at(10, 11), text) << "nor where it was";
+  InvalidateRect(box, nullptr, TRUE);
+  UpdateWindow(host);
+  EXPECT_EQ(at(10, 11), face);
+  EXPECT_EQ(at(10, 41), face) << "the box does not draw over its child";
+  RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE);
+  UpdateWindow(host);
+  EXPECT_EQ(at(10, 41), text);
+
+  ShowWindow(label, SW_HIDE);
+  UpdateWindow(host);
+  EXPECT_EQ(at(10, 41), face) << "hiding a window draws its parent again";
+  ReleaseDC(nullptr, screen);
+}
+
 // The module's own script, as windres compiles it: dialog 1015 has its 29 controls in order.
 TEST_F(Win32StandinTest, ModuleAreaShadowsRollout) {
   HINSTANCE module = Win32RegisterModule(ModuleScriptResourceData, ModuleScriptResourceSize);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,34 @@ class CommandPanelTest : public OpenRollouts {
     SetWindowPos(Panel(), nullptr, 0, 0, frame.right - frame.left,
                  frame.bottom - frame.top - client.bottom + height, SWP_NOMOVE | SWP_NOZORDER);
     Settle();
+  }
+
+  // What the screen shows of window, row by row, as 0x00RRGGBB values.
+  static std::vector<DWORD> OnScreen(HWND window) {
+    RECT bounds;
+    GetWindowRect(window, &bounds);
+    const int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, bounds.left, bounds.top, SRCCOPY);
+    GdiFlush();
+    const auto* pixels = static_cast<const DWORD*>(bits);
+    std::vector<DWORD> shown(pixels, pixels + static_cast<std::size_t>(width) * height);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return shown;
   }
 
   int MainTop() const { return InPanel(MainRollout()).top; }
@@ -93,6 +122,32 @@ TEST_F(CommandPanelTest, ClickingAHeaderClosesAndOpensItsRollout) {
   EXPECT_TRUE(IsWindowVisible(MainRollout()));
   EXPECT_EQ(InPanel(Header("Optimizations")).top, below.top);
   EXPECT_EQ(InPanel(MainRollout()).top, InPanel(header).bottom);
+}
+
+// What moves is drawn again where it lands: the header and the rollout below a closed or opened
+// one look on the screen as they did before they moved, title and all.
+TEST_F(CommandPanelTest, RolloutsThatMoveArePaintedWhereTheyLand) {
+  HWND header = Header("Area Shadows");
+  HWND below = Header("Optimizations");
+  Settle();
+  const std::vector<DWORD> belowHeader = OnScreen(below);
+  const std::vector<DWORD> belowRollout = OnScreen(OptimizationRollout());
+  // The title is drawn: the header holds pixels of the text's colour and of its face.
+  const DWORD text = GetSysColor(COLOR_BTNTEXT), face = GetSysColor(COLOR_BTNFACE);
+  auto rgb = [](COLORREF c) {
+    return static_cast<DWORD>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
+  };
+  ASSERT_NE(std::count(belowHeader.begin(), belowHeader.end(), rgb(text)), 0);
+  ASSERT_NE(std::count(belowHeader.begin(), belowHeader.end(), rgb(face)), 0);
+
+  for (const char* step : {"closed", "opened again"}) {
+    SCOPED_TRACE(std::string("Area Shadows ") + step);
+    const int before = InPanel(below).top;
+    Click(CentreOf(header));
+    ASSERT_NE(InPanel(below).top, before) << "the rollout below moved";
+    EXPECT_TRUE(OnScreen(below) == belowHeader) << "the header below shows its title";
+    EXPECT_TRUE(OnScreen(OptimizationRollout()) == belowRollout);
+  }
 }
 
 // The scroll bar's down arrow and the wheel move the rollouts up, never past the end of the
