@@ -1,7 +1,9 @@
 // The "farm" sub-command: renders frames of a scene on a Slurm cluster, each frame cut into
 // tiles. It writes two job scripts into a work folder beside the outputs and submits them with
 // sbatch: a job array of one render task per tile of each frame, and a merge job that waits for
-// the whole array and then pastes each frame's tiles into its output with oiiotool.
+// the whole array and then pastes each frame's tiles into its output with oiiotool, one task per
+// frame. The plan is in farm_plan, the scripts and sbatch's words in farm_scripts, the jobs'
+// states in slurm_jobs.
 #pragma once
 
 #include <optional>
