@@ -22,8 +22,8 @@ constexpr int kBytesPerPixel = 3;
 // Rows go into the stream unfiltered (filter type 0) and are deflated at level 4 with zlib's
 // default strategy. On the renderer's pictures, whose flat backgrounds and smooth shading repeat
 // whole runs of bytes from the rows above, this makes files no larger than libpng's default
-// (per-row adaptive filters, level 6, Z_FILTERED) in about a quarter of the time: at 1920x1080 the
-// default scene's file is 526 KB against 560 KB, in 35 ms against 154 ms of one core, most of which
+// (per-row adaptive filters, level 6, Z_FILTERED) in under a quarter of the time: at 1920x1080 the
+// default scene's file is 526 KB against 560 KB, in 32 ms against 144 ms of one core, most of which
 // went in weighing the five filters of every row.
 constexpr int kLevel = 4;
 constexpr std::uint8_t kNoFilter = 0;
