@@ -325,6 +325,7 @@ double RenderContactSheet(ClassDesc2& classDesc, const EmbreeDevice& device, con
     SrgbImage picture{options.width, options.height, {}};
     picture.rgb.resize(static_cast<std::size_t>(options.width) * options.height * 3);
     RenderOptions streamed = options;
+    streamed.keepImage = false;
     streamed.tileDone = [&picture, exposureScale](const RenderedImage& image,
                                                   const TileRect& tile) {
       ToSrgbTile(image, tile, exposureScale, picture);
@@ -376,6 +377,8 @@ double RenderOneImage(ClassDesc2& classDesc, const EmbreeDevice& device, const S
       FrameOutputFiles(outputOptions, scene.lights, progress, stats);
   std::future<void> written = std::async(std::launch::async, [&outputs] { WriteOutputs(outputs); });
   RenderOptions streamed = options;
+  // A PNG is made from the tiles as they are done; the other pictures need the whole frame.
+  streamed.keepImage = FormatOf(command.out) != ImageFormat::png || command.attenuation;
   streamed.tileDone = [&progress](const RenderedImage& image, const TileRect& tile) {
     progress.TileDone(image, tile);
   };

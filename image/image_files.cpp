@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 
 #include "image/png_strips.h"
 
@@ -15,6 +16,59 @@ std::uint8_t SrgbByte(float linear) {
   const float c = std::clamp(linear, 0.0f, 1.0f);
   const float encoded = c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1 / 2.4f) - 0.055f;
   return static_cast<std::uint8_t>(std::lround(encoded * 255));
+}
+
+// SrgbByte's answers over 0..1 as a step function, which a pow and a round per channel made
+// about a tenth of the default scene's one-thread render outside the engine and the module.
+// SrgbByte never decreases there, so its bytes change at 255 points: least[k] is the least float
+// whose byte is k or more (found by bisecting the floats' bit patterns, which order positive
+// floats as numbers), and buckets of consecutive bit patterns hold the byte of their first
+// float, from which a value steps up past the few points in its bucket. Every answer is
+// SrgbByte's own.
+class SrgbSteps {
+ public:
+  SrgbSteps() {
+    least[0] = 0;
+    for (int k = 1; k < 256; ++k) {
+      std::uint32_t low = std::bit_cast<std::uint32_t>(least[k - 1]), high = kOne;
+      while (low < high) {
+        const std::uint32_t middle = low + (high - low) / 2;
+        if (SrgbByte(std::bit_cast<float>(middle)) >= k) {
+          high = middle;
+        } else {
+          low = middle + 1;
+        }
+      }
+      least[k] = std::bit_cast<float>(low);
+    }
+    least[256] = std::numeric_limits<float>::infinity();
+    for (std::uint32_t b = 0; b < kBuckets; ++b)
+      bucketByte[b] = SrgbByte(std::bit_cast<float>(b << kBucketShift));
+  }
+
+  std::uint8_t Byte(float linear) const {
+    // NaN and what lies below 0 or above 1 take SrgbByte's own path; 0 and 1 are its clamp's ends.
+    if (!(linear > 0 && linear < 1)) return SrgbByte(linear);
+    int k = bucketByte[std::bit_cast<std::uint32_t>(linear) >> kBucketShift];
+    while (linear >= least[k + 1])
+      ++k;
+    return static_cast<std::uint8_t>(k);
+  }
+
+ private:
+  static constexpr std::uint32_t kOne = 0x3f800000;  // 1.0f
+  // Buckets of 65,536 floats: wherever SrgbByte climbs fastest, just below 1, a bucket spans
+  // under half a byte's step.
+  static constexpr int kBucketShift = 16;
+  static constexpr std::uint32_t kBuckets = kOne >> kBucketShift;
+
+  float least[257];
+  std::uint8_t bucketByte[kBuckets];
+};
+
+const SrgbSteps& Steps() {
+  static const SrgbSteps steps;
+  return steps;
 }
 
 }  // namespace
@@ -27,10 +81,11 @@ SrgbImage ToSrgb(int width, int height, std::span<const Color> linear) {
 }
 
 void ToSrgb(const Color* linear, std::size_t count, std::uint8_t* rgb) {
+  const SrgbSteps& steps = Steps();
   for (std::size_t i = 0; i < count; ++i) {
-    rgb[3 * i] = SrgbByte(linear[i].r);
-    rgb[3 * i + 1] = SrgbByte(linear[i].g);
-    rgb[3 * i + 2] = SrgbByte(linear[i].b);
+    rgb[3 * i] = steps.Byte(linear[i].r);
+    rgb[3 * i + 1] = steps.Byte(linear[i].g);
+    rgb[3 * i + 2] = steps.Byte(linear[i].b);
   }
 }
 

@@ -2,10 +2,9 @@
 // so that a picture's compression can be shared out among threads or done while its later rows
 // are still being made.
 //
-// Each strip's rows are filtered as libpng filters them by default (per row, the filter with the
-// least sum of absolute differences) and deflated into a raw stream that, but for the last
-// strip's, ends with a sync flush on a byte boundary: one after another the strips' streams form
-// one deflate stream, and its Adler-32 is combined from theirs. Each strip is one IDAT chunk.
+// Each strip's rows go unfiltered into a raw deflate stream that, but for the last strip's, ends
+// with a sync flush on a byte boundary: one after another the strips' streams form one deflate
+// stream, and its Adler-32 is combined from theirs. Each strip is one IDAT chunk.
 // Text chunks, when given, come before the first.
 #pragma once
 
@@ -59,7 +58,7 @@ class PngStrips {
 
   struct Strip {
     std::vector<std::uint8_t> deflated;
-    std::uint32_t adler = 0;  // of the strip's filtered rows
+    std::uint32_t adler = 0;  // of the strip's rows, each after its filter type's byte
     std::size_t filteredBytes = 0;
     // zlib's status of the compression, Z_OK (0) or the failure's (Z_MEM_ERROR too when the heap
     // ran out first), and its message of the failure, which may be null.

@@ -178,7 +178,8 @@ LabResponse LabHandler::Render(const LabRequest& request) {
   options.threads = size.threads;
   options.stopRequested = overtaken;
   // The render's workers convert and compress the picture as they finish its tiles, so that
-  // little of it is left when the render ends.
+  // little of it is left when the render ends, and nothing else of the frame is kept.
+  options.keepImage = false;
   RenderInProgress picture(options.width, options.height);
   const OutputFile png = picture.PngFile("");
   options.tileDone = [&picture](const RenderedImage& image, const TileRect& tile) {

@@ -345,9 +345,11 @@ RenderedImage RenderFrame(const RenderInputs& inputs, const RenderOptions& optio
   image.top = region.y0;
   image.frameWidth = options.width;
   image.frameHeight = options.height;
-  const std::size_t pixels = static_cast<std::size_t>(image.width) * image.height;
-  image.colour.resize(pixels);
-  image.attenuation.resize(pixels * inputs.lights.size());
+  if (options.keepImage) {
+    const std::size_t pixels = static_cast<std::size_t>(image.width) * image.height;
+    image.colour.resize(pixels);
+    image.attenuation.resize(pixels * inputs.lights.size());
+  }
 
   int samplerBytes = 0;
   for (const auto& light : inputs.lights)
@@ -365,6 +367,10 @@ RenderedImage RenderFrame(const RenderInputs& inputs, const RenderOptions& optio
   std::vector<RenderStats> counts(options.threads);
   auto work = [&](int index) {
     PixelShader shader(inputs, options, samplerBytes);
+    // Without the frame's image, each of this worker's tiles in turn, in the same small buffers.
+    RenderedImage tileImage;
+    tileImage.frameWidth = options.width;
+    tileImage.frameHeight = options.height;
     for (int taken = next++; taken < tiles; taken = next++) {
       if (options.stopRequested && options.stopRequested()) break;
       const int column = firstColumn + taken % regionColumns;
@@ -374,13 +380,24 @@ RenderedImage RenderFrame(const RenderInputs& inputs, const RenderOptions& optio
       const int y0 = row * kTileSize;
       const TileRect rect{x0, y0, std::min(x0 + kTileSize, options.width),
                           std::min(y0 + kTileSize, options.height)};
-      ShadeTile(shader, rect, region, image);
-      if (options.tileDone) {
-        options.tileDone(
-            image,
-            {std::max(rect.x0, region.x0) - region.x0, std::max(rect.y0, region.y0) - region.y0,
-             std::min(rect.x1, region.x1) - region.x0, std::min(rect.y1, region.y1) - region.y0});
+      // The part of the tile inside the region, from the region's top-left corner.
+      const TileRect kept{
+          std::max(rect.x0, region.x0) - region.x0, std::max(rect.y0, region.y0) - region.y0,
+          std::min(rect.x1, region.x1) - region.x0, std::min(rect.y1, region.y1) - region.y0};
+      RenderedImage& shaded = options.keepImage ? image : tileImage;
+      if (!options.keepImage) {
+        tileImage.width = kept.x1 - kept.x0;
+        tileImage.height = kept.y1 - kept.y0;
+        tileImage.left = region.x0 + kept.x0;
+        tileImage.top = region.y0 + kept.y0;
+        tileImage.regionX = kept.x0;
+        tileImage.regionY = kept.y0;
+        const std::size_t pixels = static_cast<std::size_t>(tileImage.width) * tileImage.height;
+        tileImage.colour.resize(pixels);
+        tileImage.attenuation.resize(pixels * inputs.lights.size());
       }
+      ShadeTile(shader, rect, region, shaded);
+      if (options.tileDone) options.tileDone(shaded, kept);
       ++done;
     }
     counts[index] = shader.stats;

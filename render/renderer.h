@@ -44,6 +44,11 @@ struct RenderOptions {
   // region, from the region's top-left corner); the other pixels may still be being written.
   // May be empty.
   std::function<void(const RenderedImage& image, const TileRect& tile)> tileDone;
+  // False: the colours and attenuations are kept only tile by tile, for tileDone, each worker's
+  // tiles in one small image of its own that holds the tile, and the image answered has none.
+  // For outputs made from the tiles alone: the frame's buffers (33 MB at 1920x1080 with one
+  // light) are then neither made nor touched.
+  bool keepImage = true;
   // Asked before each tile; once it answers true no further tile is started and the image is
   // left unfinished. May be empty.
   std::function<bool()> stopRequested;
@@ -73,6 +78,15 @@ struct RenderedImage {
   // whole frame are (0, 0) and the image's own.
   int left = 0, top = 0;
   int frameWidth = 0, frameHeight = 0;
+  // Where its top-left pixel lies in the rendered region: (0, 0) for the whole region's image,
+  // the tile's corner for a tile's (RenderOptions::keepImage).
+  int regionX = 0, regionY = 0;
+
+  // The colours of row y of the region from column x on, counted as tileDone's tiles are, from
+  // the region's top-left corner; the pixel must lie in the image.
+  const Color* RegionRow(int x, int y) const {
+    return colour.data() + static_cast<std::size_t>(y - regionY) * width + (x - regionX);
+  }
 
   std::span<const float> Attenuation(std::size_t light) const {
     return std::span<const float>(attenuation).subspan(light * colour.size(), colour.size());

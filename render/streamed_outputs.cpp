@@ -19,7 +19,7 @@ void ToSrgbTile(const RenderedImage& image, const TileRect& tile, float exposure
   std::vector<Color> exposed;
   for (int y = tile.y0; y < tile.y1; ++y) {
     const std::size_t first = static_cast<std::size_t>(y) * picture.width + tile.x0;
-    const Color* row = image.colour.data() + first;
+    const Color* row = image.RegionRow(tile.x0, y);
     if (exposureScale != 1) {
       exposed.assign(row, row + width);
       for (Color& c : exposed)

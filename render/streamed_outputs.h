@@ -21,8 +21,8 @@
 #include "image/png_strips.h"
 #include "render/renderer.h"
 
-// Tile `tile` of the image at 8 bits into picture, which has the image's size, its linear colours
-// times exposureScale first.
+// Tile `tile` of the image at 8 bits into picture, which has the rendered region's size, its
+// linear colours times exposureScale first. The image holds the whole region or just the tile.
 void ToSrgbTile(const RenderedImage& image, const TileRect& tile, float exposureScale,
                 SrgbImage& picture);
 

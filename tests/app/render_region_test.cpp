@@ -91,9 +91,10 @@ testing::AssertionResult SameBits(const std::vector<float>& actual,
 }
 
 // Every file that a render of the scene writes, read back: the picture as PNG, PFM and OpenEXR,
-// the attenuation as PFM files and as OpenEXR, the figures.
+// the attenuation as PFM files and as OpenEXR, the figures. A PNG with no other picture is made
+// from the tiles alone, one beside the attenuation from the whole frame's colours.
 struct RenderedFiles {
-  ColourImage png;
+  ColourImage png, pngAlone;
   std::vector<std::vector<float>> pfm;  // red, green, blue
   std::vector<float> attenuationPfm[2];
   ExrImage exr, attenuationExr;
@@ -112,12 +113,14 @@ class RenderRegionTest : public testing::Test {
     for (const std::string& outputs :
          {"--out " + prefix + ".png --attenuation " + prefix + "-shadow.exr",
           "--out " + prefix + ".pfm --attenuation " + prefix + ".pfm",
-          "--out " + prefix + ".exr --stats-json " + prefix + ".json"}) {
+          "--out " + prefix + ".exr --stats-json " + prefix + ".json",
+          "--out " + prefix + "-alone.png"}) {
       const ProgramRun run = folder.Run(frame + " " + outputs);
       EXPECT_EQ(run.status, 0) << options << " " << outputs << ": " << run.err;
     }
     RenderedFiles files;
     files.png = ReadPng(folder / (prefix + ".png"));
+    files.pngAlone = ReadPng(folder / (prefix + "-alone.png"));
     files.pfm = ReadColourPfm(folder / (prefix + ".pfm"));
     for (int light = 0; light < 2; ++light)
       files.attenuationPfm[light] =
@@ -164,6 +167,7 @@ TEST_F(RenderRegionTest, ARegionsPixelsAreTheWholeFramesInEveryFormat) {
     const std::string sampling = "--spp " + std::to_string(spp);
     const RenderedFiles whole = RenderAll("whole", sampling + " --threads 3");
     ASSERT_EQ(whole.png.width, kWidth);
+    EXPECT_TRUE(SameBits(Flat(whole.pngAlone), Flat(whole.png)));
     ExpectWindows(whole.exr, frame, "the whole frame");
     for (const Region& region : regions) {
       for (const int threads : {1, 4}) {
@@ -174,6 +178,7 @@ TEST_F(RenderRegionTest, ARegionsPixelsAreTheWholeFramesInEveryFormat) {
         EXPECT_EQ(part.png.width, region.Width());
         EXPECT_EQ(part.png.height, region.Height());
         EXPECT_TRUE(SameBits(Flat(part.png), Crop(Flat(whole.png), region, 3)));
+        EXPECT_TRUE(SameBits(Flat(part.pngAlone), Flat(part.png)));
         ASSERT_EQ(part.pfm.size(), 3u);
         for (int c = 0; c < 3; ++c)
           EXPECT_TRUE(SameBits(part.pfm[c], Crop(whole.pfm[c], region))) << "PFM channel " << c;

@@ -2,11 +2,9 @@
 // whatever the strips' sizes, and the same file whatever order or threads compress them in.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,8 +13,7 @@
 
 namespace {
 
-// Flat runs, ramps across and down, a diagonal gradient and noise, in bands down the picture,
-// so that each of the row filters is the best one for some rows.
+// Flat runs, ramps across and down, a diagonal gradient and noise, in bands down the picture.
 std::vector<std::uint8_t> Picture(int width, int height) {
   std::vector<std::uint8_t> rgb;
   unsigned noise = 12345;
@@ -60,31 +57,6 @@ std::vector<std::uint8_t> Decoded(const std::string& file) {
   return rgb;
 }
 
-std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[at + i]); };
-  return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
-}
-
-// The filter type that starts each row of the file's image data.
-std::set<int> RowFilters(const std::string& file, int width, int height) {
-  std::string data;
-  for (std::size_t at = 8; at + 8 <= file.size();) {
-    const std::uint32_t length = BigEndian(file, at);
-    if (file.compare(at + 4, 4, "IDAT") == 0) data += file.substr(at + 8, length);
-    at += 12 + length;
-  }
-  const std::size_t rowBytes = 1 + 3 * static_cast<std::size_t>(width);
-  std::vector<std::uint8_t> rows(rowBytes * height);
-  uLongf size = rows.size();
-  if (uncompress(rows.data(), &size, reinterpret_cast<const Bytef*>(data.data()), data.size()) !=
-      Z_OK)
-    return {};
-  std::set<int> filters;
-  for (int y = 0; y < height; ++y)
-    filters.insert(rows[y * rowBytes]);
-  return filters;
-}
-
 struct Size {
   int width, height, stripRows;
 };
@@ -98,15 +70,6 @@ TEST(PngStripsTest, TheFileDecodesToThePictureWhateverTheStrips) {
     const std::string file = FileBytes([&](std::FILE* out) { EXPECT_EQ(png.WriteAll(out), ""); });
     EXPECT_EQ(Decoded(file), picture) << size.width << "x" << size.height << "/" << size.stripRows;
   }
-}
-
-TEST(PngStripsTest, EveryRowFilterIsUsedAndDecodes) {
-  const int width = 64, height = 80;
-  const std::vector<std::uint8_t> picture = Picture(width, height);
-  PngStrips png(width, height, 16, picture.data());
-  const std::string file = FileBytes([&](std::FILE* out) { png.WriteAll(out); });
-  EXPECT_EQ(RowFilters(file, width, height), (std::set<int>{0, 1, 2, 3, 4}));
-  EXPECT_EQ(Decoded(file), picture);
 }
 
 TEST(PngStripsTest, StripsCompressedInAnyOrderOnAnyThreadMakeTheSameFile) {
