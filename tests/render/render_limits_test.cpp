@@ -94,7 +94,7 @@ int FirstAllowedCpu() {
   return 0;
 }
 
-TEST(RenderLimitsTest, TheProgramRunsOneThreadPerCpuOfItsAffinityUnlessTold) {
+TEST(RenderLimitsTest, TheProgramRunsOnePerCpuOfItsAffinityUnlessTold) {
   if (std::system("command -v taskset >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "taskset (util-linux) is not installed";
   const RenderFolder folder;
