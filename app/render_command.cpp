@@ -465,7 +465,8 @@ int RunRenderCommand(ClassDesc2& classDesc, const RenderCommandOptions& command)
     if (isatty(STDERR_FILENO) != 0 && !command.quiet) options.progress = ShowProgress;
 
     const std::vector<LightSetting> given = CommandSettings(classDesc, command);
-    Scene scene = command.scene ? LoadSceneFile(classDesc, *command.scene) : DefaultScene(classDesc);
+    Scene scene =
+        command.scene ? LoadSceneFile(classDesc, *command.scene) : DefaultScene(classDesc);
     const std::string sceneName = command.scene.value_or("the default scene");
     const std::vector<std::vector<ParameterSetting>> settings =
         SettingsByLight(scene, sceneName, given);
