@@ -10,7 +10,7 @@
 inline constexpr int kRayFloats = 6;
 
 // Rays built ahead of their traces; a batch lives on the query's stack.
-inline constexpr int kAreaRayBatchSize = 16;
+inline constexpr int kAreaRayBatchSize = 64;
 
 // What stays the same for every area ray of one query, each value in all four lanes (AVX reads
 // the first).
