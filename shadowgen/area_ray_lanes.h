@@ -7,6 +7,9 @@
 // processor without it.
 #pragma once
 
+#include <algorithm>
+#include <iterator>
+
 #include "host/crt_rand.h"
 #include "shadowgen/area_ray_setup.h"
 #include "shadowgen/jitter_constants.h"
@@ -110,25 +113,18 @@ class RayLanes {
   }
 
   // The last group of a batch, fewer than W samples, copied out with zeros in the lanes past
-  // them. Each lane is written once, so that no batch pays for clearing the group first: most
-  // batches have no partial group, and a clear of the whole group costs about as much as
-  // building a ray.
+  // them: cleared whole, a few vector stores, and then the samples copied.
   struct PartialGroup {
     float points[3 * kWidth];
     float u[kWidth], v[kWidth];
-    int draws[3 * kWidth];
 
-    // Copies the samples from index on and, when jittered, their draws.
-    void Fill(const AreaPass& pass, int index, const int* sampleDraws, int samples) {
-      for (int lane = 0; lane < kWidth; ++lane) {
-        const bool inside = lane < samples;
-        for (int axis = 0; axis < 3; ++axis) {
-          points[3 * lane + axis] = inside ? pass.points[3 * (index + lane) + axis] : 0.0f;
-          if (pass.jittered) draws[3 * lane + axis] = inside ? sampleDraws[3 * lane + axis] : 0;
-        }
-        u[lane] = inside ? pass.spreadU[index + lane] : 0.0f;
-        v[lane] = inside ? pass.spreadV[index + lane] : 0.0f;
-      }
+    void Fill(const AreaPass& pass, int index, int samples) {
+      std::fill(std::begin(points), std::end(points), 0.0f);
+      std::fill(std::begin(u), std::end(u), 0.0f);
+      std::fill(std::begin(v), std::end(v), 0.0f);
+      std::copy(pass.points + 3 * index, pass.points + 3 * (index + samples), points);
+      std::copy(pass.spreadU + index, pass.spreadU + index + samples, u);
+      std::copy(pass.spreadV + index, pass.spreadV + index + samples, v);
     }
   };
 
@@ -137,13 +133,17 @@ class RayLanes {
   // segments' lengths and limits.
   static void Build(const AreaRaySetup& setup, const AreaPass& pass, int first, int count,
                     float* rays, float* length, float* limit) {
-    int drawn[3 * kAreaRayBatchSize];
-    if (pass.jittered) CrtRandDraws(drawn, 3 * count);
-
     // The rays are built in steps, each over all of the batch's groups, so that the square
     // roots and divisions of different groups overlap instead of each group waiting on its own.
     L3 origin[kGroups], target[kGroups], direction[kGroups];
     const int groups = (count + kWidth - 1) / kWidth;
+
+    // The draws of the lanes past the last sample are zeros.
+    int drawn[3 * kAreaRayBatchSize];
+    if (pass.jittered) {
+      CrtRandDraws(drawn, 3 * count);
+      std::fill(drawn + 3 * count, drawn + 3 * kWidth * groups, 0);
+    }
 
     // 1. Sample points, origins, receiving points and the unnormalised directions, their
     // samples read straight from the pattern's arrays (Point3 is three floats with no padding),
@@ -155,18 +155,16 @@ class RayLanes {
       const float* points = pass.points + 3 * index;
       const float* u = pass.spreadU + index;
       const float* v = pass.spreadV + index;
-      const int* draws = drawn + 3 * k;
       if (count - k < kWidth) {
-        partial.Fill(pass, index, draws, count - k);
+        partial.Fill(pass, index, count - k);
         points = partial.points;
         u = partial.u;
         v = partial.v;
-        draws = partial.draws;
       }
       L3 jitter = {Ops::Zero(), Ops::Zero(), Ops::Zero()};
       if (pass.jittered) {
         L3 d;
-        Ops::Deinterleave(reinterpret_cast<const float*>(draws), d.x, d.y, d.z);
+        Ops::Deinterleave(reinterpret_cast<const float*>(drawn + 3 * k), d.x, d.y, d.z);
         jitter = {JitterAxis(d.x, pass, 0), JitterAxis(d.y, pass, 1), JitterAxis(d.z, pass, 2)};
       }
       L3 p;
