@@ -61,14 +61,11 @@ struct Sse2Ops {
 AreaRaySetup PrepareAreaRays(const VantorShadowGen& generator,
                              const VantorShadowGen::Receiver& receiver) {
   AreaRaySetup setup;
-  Broadcast(generator.lightToCam, setup.lightToCam);
-  Broadcast(generator.camToLight, setup.camToLight);
+  setup.frame = &generator.areaRays;
   Broadcast(receiver.point, setup.point, 3);
   Broadcast(receiver.lightSpacePoint, setup.lightSpacePoint, 2);
   Broadcast(receiver.directionU, setup.directionU, 3);
   Broadcast(receiver.directionV, setup.directionV, 3);
-  setup.rayBias = _mm_set1_ps(generator.rayBias);
-  setup.parallel = generator.isParallel != 0;
   return setup;
 }
 
@@ -92,14 +89,15 @@ AreaPass MakePass(const VantorShadowGen& g, const Point3* points, const float* s
 
 }  // namespace
 
-AreaPass FirstAreaPass(const VantorShadowGen& g) {
-  return MakePass(g, g.pass1Points, g.pass1SpreadU, g.pass1SpreadV, g.pass1Density, false);
-}
-
 // A parallel light's second pass jitters at the first pass's level.
-AreaPass SecondAreaPass(const VantorShadowGen& g) {
-  return MakePass(g, g.pass2Points, g.pass2SpreadU, g.pass2SpreadV,
-                  g.isParallel ? g.pass1Density : g.pass2Density, true);
+void VantorShadowGen::PrepareAreaRayFrame() {
+  Broadcast(lightToCam, areaRays.lightToCam);
+  Broadcast(camToLight, areaRays.camToLight);
+  areaRays.rayBias = _mm_set1_ps(rayBias);
+  areaRays.parallel = isParallel != 0;
+  areaRays.first = MakePass(*this, pass1Points, pass1SpreadU, pass1SpreadV, pass1Density, false);
+  areaRays.second = MakePass(*this, pass2Points, pass2SpreadU, pass2SpreadV,
+                             isParallel ? pass1Density : pass2Density, true);
 }
 
 namespace {

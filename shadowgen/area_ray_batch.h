@@ -19,10 +19,9 @@ AreaRayLanes AreaRayLanesInUse();
 // Builds the batches with lanes from now on; false, changing nothing, where they are not offered.
 bool UseAreaRayLanes(AreaRayLanes lanes);
 
+// The set-up of one query on the generator's frame (VantorShadowGen::areaRays).
 AreaRaySetup PrepareAreaRays(const VantorShadowGen& generator,
                              const VantorShadowGen::Receiver& receiver);
-AreaPass FirstAreaPass(const VantorShadowGen& generator);
-AreaPass SecondAreaPass(const VantorShadowGen& generator);
 
 class AreaRayBatch {
  public:

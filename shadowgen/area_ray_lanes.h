@@ -133,6 +133,8 @@ class RayLanes {
   // segments' lengths and limits.
   static void Build(const AreaRaySetup& setup, const AreaPass& pass, int first, int count,
                     float* rays, float* length, float* limit) {
+    const AreaRayFrame& frame = *setup.frame;
+    const bool parallel = frame.parallel;
     // The rays are built in steps, each over all of the batch's groups, so that the square
     // roots and divisions of different groups overlap instead of each group waiting on its own.
     L3 origin[kGroups], target[kGroups], direction[kGroups];
@@ -172,14 +174,14 @@ class RayLanes {
       // A parallel light's pattern is moved in the light's x-y plane to lie over the shaded
       // point.
       L3 sample;
-      if (setup.parallel) {
+      if (parallel) {
         sample = {Ops::Add(Ops::Add(Ops::Splat(setup.lightSpacePoint[0]), p.x), jitter.x),
                   Ops::Add(Ops::Add(Ops::Splat(setup.lightSpacePoint[1]), p.y), jitter.y),
                   Ops::Add(p.z, jitter.z)};
       } else {
         sample = {Ops::Add(p.x, jitter.x), Ops::Add(p.y, jitter.y), Ops::Add(p.z, jitter.z)};
       }
-      origin[group] = TransformPoint(sample, setup.lightToCam);
+      origin[group] = TransformPoint(sample, frame.lightToCam);
       const V lu = Ops::Load(u);
       const V lv = Ops::Load(v);
       // R = (P + A * u) + B * v.
@@ -191,18 +193,18 @@ class RayLanes {
       target[group] = {spread(0), spread(1), spread(2)};
       // A parallel light's direction is found in camera space, any other light's in light
       // space.
-      direction[group] = setup.parallel
+      direction[group] = parallel
                              ? Subtract(target[group], origin[group])
-                             : Subtract(TransformPoint(target[group], setup.camToLight), sample);
+                             : Subtract(TransformPoint(target[group], frame.camToLight), sample);
     }
 
     // 2. The directions normalised; a light-space one is then taken to camera space and
     // normalised again.
     for (int group = 0; group < groups; ++group)
       direction[group] = Normalize(direction[group]);
-    if (!setup.parallel) {
+    if (!parallel) {
       for (int group = 0; group < groups; ++group)
-        direction[group] = Normalize(TransformVector(direction[group], setup.lightToCam));
+        direction[group] = Normalize(TransformVector(direction[group], frame.lightToCam));
     }
 
     // 3. The segments' lengths, and the rays stored.
@@ -210,7 +212,7 @@ class RayLanes {
       const int k = kWidth * group;
       const V l = Length(Subtract(origin[group], target[group]));
       Ops::Store(length + k, l);
-      Ops::Store(limit + k, Ops::Sub(l, Ops::Splat(setup.rayBias)));
+      Ops::Store(limit + k, Ops::Sub(l, Ops::Splat(frame.rayBias)));
       const L3& o = origin[group];
       const L3& d = direction[group];
       Ops::StoreRays(o.x, o.y, o.z, d.x, d.y, d.z, rays + kRayFloats * k);

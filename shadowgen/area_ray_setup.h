@@ -12,19 +12,6 @@ inline constexpr int kRayFloats = 6;
 // Rays built ahead of their traces; a batch lives on the query's stack.
 inline constexpr int kAreaRayBatchSize = 64;
 
-// What stays the same for every area ray of one query, each value in all four lanes (AVX reads
-// the first).
-struct AreaRaySetup {
-  __m128 lightToCam[12];  // rows 0 to 2, then the translation, component by component
-  __m128 camToLight[12];
-  __m128 point[3];            // the shaded point P, camera space
-  __m128 lightSpacePoint[2];  // x and y of P in light space, for a parallel light
-  __m128 directionU[3];       // the receiver directions A and B, camera space
-  __m128 directionV[3];
-  __m128 rayBias;
-  bool parallel;
-};
-
 // One pass's samples and its jitter. Both jitter formulas reduce to J = ((t * scale) * f) * g per
 // axis, with t = (rand() * k - 0.5) * 2: the first pass's (jitterAmount * size) * (scale * t) has
 // f = jitterAmount * size and g = 1, which multiplies exactly; the second pass's chain has
@@ -37,4 +24,24 @@ struct AreaPass {
   __m128 scale;   // 1 / (level + 1)
   __m128 f[3];
   __m128 g[3];
+};
+
+// What stays the same for every area ray of one frame of a light, found by the generator's
+// updates rather than by each query: its transforms and its passes. Each value is in all four
+// lanes; AVX reads the first.
+struct AreaRayFrame {
+  __m128 lightToCam[12];  // rows 0 to 2, then the translation, component by component
+  __m128 camToLight[12];
+  __m128 rayBias;
+  bool parallel;
+  AreaPass first, second;
+};
+
+// What stays the same for every area ray of one query.
+struct AreaRaySetup {
+  const AreaRayFrame* frame;
+  __m128 point[3];            // the shaded point P, camera space
+  __m128 lightSpacePoint[2];  // x and y of P in light space, for a parallel light
+  __m128 directionU[3];       // the receiver directions A and B, camera space
+  __m128 directionV[3];
 };

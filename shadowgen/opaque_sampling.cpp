@@ -20,15 +20,14 @@ float VantorShadowGen::SampleOpaqueArea(ShadeContext& sc, ISectPacket& packet,
   // engine's answers, which in the penumbra follow no pattern that a predictor learns.
   const AreaRaySetup setup = PrepareAreaRays(*this, receiver);
   int unblocked = 0;
-  ForEachAreaRay(setup, FirstAreaPass(*this), pass1Count, packet,
-                 [&](int, const engineShadowRay& ray) {
-                   unblocked += engine.TraceShadowRay(ray, sc, packet, 1) == 0 ? 1 : 0;
-                 });
+  ForEachAreaRay(setup, areaRays.first, pass1Count, packet, [&](int, const engineShadowRay& ray) {
+    unblocked += engine.TraceShadowRay(ray, sc, packet, 1) == 0 ? 1 : 0;
+  });
   if (unblocked == 0 || unblocked == pass1Count) return unblocked > 0 ? 1.0f : 0.0f;
 
   // 2. Penumbra: the second pass, unless the caller suppressed it.
   int traced = pass1Count;
-  ForEachAreaRay(setup, SecondAreaPass(*this), secondPassCount, packet,
+  ForEachAreaRay(setup, areaRays.second, secondPassCount, packet,
                  [&](int, const engineShadowRay& ray) {
                    unblocked += engine.TraceShadowRay(ray, sc, packet, 1) == 0 ? 1 : 0;
                    ++traced;

@@ -106,15 +106,14 @@ float VantorShadowGen::SampleTransparentArea(ShadeContext& sc, ISectPacket& pack
   ColorRange range;
   int obstructed = 0;
   const AreaRaySetup setup = PrepareAreaRays(*this, receiver);
-  ForEachAreaRay(
-      setup, FirstAreaPass(*this), pass1Count, packet, [&](int, const engineShadowRay& ray) {
-        Color trace = kWhite;
-        const int met = MetMask(engine.TraceShadowRayFiltered(ray, trace, sc, packet, 1));
-        obstructed -= met;
-        const __m128 c = MetOrWhite(met, Lanes(trace), white);
-        sums.Add(c);
-        range.Add(c);
-      });
+  ForEachAreaRay(setup, areaRays.first, pass1Count, packet, [&](int, const engineShadowRay& ray) {
+    Color trace = kWhite;
+    const int met = MetMask(engine.TraceShadowRayFiltered(ray, trace, sc, packet, 1));
+    obstructed -= met;
+    const __m128 c = MetOrWhite(met, Lanes(trace), white);
+    sums.Add(c);
+    range.Add(c);
+  });
   if (obstructed == 0) return 1.0f;
 
   // 2. The first pass decides when every ray met something and their colours agree within the
@@ -122,14 +121,13 @@ float VantorShadowGen::SampleTransparentArea(ShadeContext& sc, ISectPacket& pack
   const bool agreed = obstructed == pass1Count && (pass1Count < 2 || !range.Exceeds(aaThreshold));
   int traced = pass1Count;
   if (!agreed) {
-    ForEachAreaRay(setup, SecondAreaPass(*this), secondPassCount, packet,
-                   [&](int, const engineShadowRay& ray) {
-                     Color trace = colour;
-                     const int met =
-                         MetMask(engine.TraceShadowRayFiltered(ray, trace, sc, packet, 1));
-                     sums.Add(MetOrWhite(met, Lanes(trace), white));
-                     ++traced;
-                   });
+    ForEachAreaRay(
+        setup, areaRays.second, secondPassCount, packet, [&](int, const engineShadowRay& ray) {
+          Color trace = colour;
+          const int met = MetMask(engine.TraceShadowRayFiltered(ray, trace, sc, packet, 1));
+          sums.Add(MetOrWhite(met, Lanes(trace), white));
+          ++traced;
+        });
   }
 
   // 3. Mean over the rays actually traced, and its grey level.

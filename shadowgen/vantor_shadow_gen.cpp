@@ -27,6 +27,7 @@ int VantorShadowGen::Update(TimeValue t, const RendContext&, RenderGlobals* glob
     BuildVolumeSamples();
   }
   TrimSamplesToRadius();
+  PrepareAreaRayFrame();
   return listed && pass1Points != nullptr ? 1 : 0;
 }
 
@@ -88,6 +89,7 @@ int VantorShadowGen::UpdateForView(const Matrix3& worldToCam) {
   camToLight = Inverse(worldToCam) * worldToLight;
   lightToCam = Inverse(camToLight);
   lightDirection = -Normalize(lightToCam.GetRow(2));
+  PrepareAreaRayFrame();
   return 1;
 }
 
