@@ -16,7 +16,11 @@
 namespace {
 
 // An occluder filling the half-plane x > 0 at height z = 5 of camera space; it passes half of
-// the light in each channel, less in blue.
+// the light in each channel, less in blue. It answers without a branch on the ray: in the
+// penumbra the answers follow no pattern that a predictor learns, and a stub that branched on
+// them would mispredict more between the module's work than in a loop of its own, so that the
+// figures net of it would hold its mispredictions. It writes its filter colour whatever it
+// answers, which the module reads only when it is told of something in the way.
 class InstantEngine : public VantorEngine {
  public:
   int BeginShadowQuery(ShadeContext&) override { return 1; }
@@ -29,9 +33,8 @@ class InstantEngine : public VantorEngine {
   int TraceShadowRayFiltered(const engineShadowRay& ray, Color& filter, ShadeContext&, ISectPacket&,
                              int) override {
     Count(ray);
-    if (!Blocked(ray)) return 0;
     filter = Color(0.5f, 0.5f, 0.25f);
-    return 1;
+    return Blocked(ray);
   }
 
   Class_ID ClassID() override { return Class_ID(0x7e57e461, 4); }
@@ -50,7 +53,7 @@ class InstantEngine : public VantorEngine {
   static int Blocked(const engineShadowRay& ray) {
     if (ray.direction.z == 0.0f) return 0;
     const float t = (5.0f - ray.origin.z) / ray.direction.z;
-    return t > 0.0f && ray.origin.x + t * ray.direction.x > 0.0f ? 1 : 0;
+    return static_cast<int>(t > 0.0f) & static_cast<int>(ray.origin.x + t * ray.direction.x > 0.0f);
   }
 };
 

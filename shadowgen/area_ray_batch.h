@@ -1,49 +1,27 @@
-// The area sampling's rays built in batches, four at a time in SSE2 lanes. Each lane performs the
-// reference construction's operations (VantorShadowGen::BuildAreaRay and the two jitter
-// formulas) in the same order, and SSE2 rounds addition, multiplication, division and square root
-// lane by lane as the scalar instructions do, so every ray has the reference's bits. Nothing here
-// may be reassociated, and no product may be fused into an addition.
+// The area sampling's rays built in batches, four or eight at a time in SSE2 or AVX lanes. Each
+// lane performs the reference construction's operations (VantorShadowGen::BuildAreaRay and the
+// two jitter formulas) in the same order, and SSE2 and AVX round addition, multiplication,
+// division and square root lane by lane as the scalar instructions do, so every ray has the
+// reference's bits. Nothing here may be reassociated, and no product may be fused into an
+// addition.
 #pragma once
-
-#include <emmintrin.h>
 
 #include "engine/isect_packet.h"
 #include "engine/vantor_engine.h"
+#include "shadowgen/area_ray_setup.h"
 #include "shadowgen/vantor_shadow_gen.h"
 
-// Rays built ahead of their traces; a batch lives on the query's stack.
-inline constexpr int kAreaRayBatchSize = 16;
+// The instruction set that builds the batches: AVX's eight lanes where the module was built with
+// them and the processor and the system offer them, else SSE2's four. Both give the same bits;
+// the tests try each.
+enum class AreaRayLanes { sse2, avx };
+AreaRayLanes AreaRayLanesInUse();
+// Builds the batches with lanes from now on; false, changing nothing, where they are not offered.
+bool UseAreaRayLanes(AreaRayLanes lanes);
 
-// What stays the same for every area ray of one query, each value in all four lanes.
-struct AreaRaySetup {
-  __m128 lightToCam[12];  // rows 0 to 2, then the translation, component by component
-  __m128 camToLight[12];
-  __m128 point[3];            // the shaded point P, camera space
-  __m128 lightSpacePoint[2];  // x and y of P in light space, for a parallel light
-  __m128 directionU[3];       // the receiver directions A and B, camera space
-  __m128 directionV[3];
-  __m128 rayBias;
-  bool parallel;
-};
-
-// One pass's samples and its jitter. Both jitter formulas reduce to J = ((t * scale) * f) * g per
-// axis, with t = (rand() * k - 0.5) * 2: the first pass's (jitterAmount * size) * (scale * t) has
-// f = jitterAmount * size and g = 1, which multiplies exactly; the second pass's chain has
-// f = jitterAmount and g = size.
-struct AreaPass {
-  const Point3* points;
-  const float* spreadU;
-  const float* spreadV;
-  bool jittered;  // three draws of rand per sample
-  __m128 scale;   // 1 / (level + 1)
-  __m128 f[3];
-  __m128 g[3];
-};
-
+// The set-up of one query on the generator's frame (VantorShadowGen::areaRays).
 AreaRaySetup PrepareAreaRays(const VantorShadowGen& generator,
                              const VantorShadowGen::Receiver& receiver);
-AreaPass FirstAreaPass(const VantorShadowGen& generator);
-AreaPass SecondAreaPass(const VantorShadowGen& generator);
 
 class AreaRayBatch {
  public:

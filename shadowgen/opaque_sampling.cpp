@@ -15,28 +15,21 @@ float VantorShadowGen::SampleOpaqueArea(ShadeContext& sc, ISectPacket& packet,
     return engine.TraceShadowRay(ray, sc, packet, 1) ? 0.0f : 1.0f;
   }
 
-  // 1. First pass: every sample is traced; the first one's result is the reference.
+  // 1. First pass: every sample is traced. The results disagree, the penumbra, just when some but
+  // not all of the rays are unblocked; counting them keeps the trace loop free of branches on the
+  // engine's answers, which in the penumbra follow no pattern that a predictor learns.
   const AreaRaySetup setup = PrepareAreaRays(*this, receiver);
   int unblocked = 0;
-  bool referenceBlocked = false;
-  bool mixed = false;
-  ForEachAreaRay(setup, FirstAreaPass(*this), pass1Count, packet,
-                 [&](int i, const engineShadowRay& ray) {
-                   const bool blocked = engine.TraceShadowRay(ray, sc, packet, 1) != 0;
-                   if (!blocked) ++unblocked;
-                   if (i == 0) {
-                     referenceBlocked = blocked;
-                   } else if (blocked != referenceBlocked) {
-                     mixed = true;
-                   }
-                 });
-  if (!mixed) return unblocked > 0 ? 1.0f : 0.0f;
+  ForEachAreaRay(setup, areaRays.first, pass1Count, packet, [&](int, const engineShadowRay& ray) {
+    unblocked += engine.TraceShadowRay(ray, sc, packet, 1) == 0 ? 1 : 0;
+  });
+  if (unblocked == 0 || unblocked == pass1Count) return unblocked > 0 ? 1.0f : 0.0f;
 
   // 2. Penumbra: the second pass, unless the caller suppressed it.
   int traced = pass1Count;
-  ForEachAreaRay(setup, SecondAreaPass(*this), secondPassCount, packet,
+  ForEachAreaRay(setup, areaRays.second, secondPassCount, packet,
                  [&](int, const engineShadowRay& ray) {
-                   if (!engine.TraceShadowRay(ray, sc, packet, 1)) ++unblocked;
+                   unblocked += engine.TraceShadowRay(ray, sc, packet, 1) == 0 ? 1 : 0;
                    ++traced;
                  });
 

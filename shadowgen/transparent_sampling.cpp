@@ -23,6 +23,18 @@ __m128 Lanes(const Color& c) {
   return _mm_setr_ps(c.r, c.g, c.b, 0.0f);
 }
 
+// c when met is all ones, white when it is 0: the colour of a ray, chosen without a branch on
+// the engine's answer, which in the penumbra follows no pattern that a predictor learns.
+__m128 MetOrWhite(int met, __m128 c, __m128 white) {
+  const __m128 keep = _mm_castsi128_ps(_mm_set1_epi32(met));
+  return _mm_or_ps(_mm_and_ps(keep, c), _mm_andnot_ps(keep, white));
+}
+
+// All ones when the engine's answer says it met something, else 0.
+int MetMask(int answer) {
+  return -static_cast<int>(answer != 0);
+}
+
 Color Channels(__m128 lanes) {
   alignas(16) float out[4];
   _mm_store_ps(out, lanes);
@@ -94,17 +106,14 @@ float VantorShadowGen::SampleTransparentArea(ShadeContext& sc, ISectPacket& pack
   ColorRange range;
   int obstructed = 0;
   const AreaRaySetup setup = PrepareAreaRays(*this, receiver);
-  ForEachAreaRay(setup, FirstAreaPass(*this), pass1Count, packet,
-                 [&](int, const engineShadowRay& ray) {
-                   Color trace = kWhite;
-                   __m128 c = white;
-                   if (engine.TraceShadowRayFiltered(ray, trace, sc, packet, 1)) {
-                     ++obstructed;
-                     c = Lanes(trace);
-                   }
-                   sums.Add(c);
-                   range.Add(c);
-                 });
+  ForEachAreaRay(setup, areaRays.first, pass1Count, packet, [&](int, const engineShadowRay& ray) {
+    Color trace = kWhite;
+    const int met = MetMask(engine.TraceShadowRayFiltered(ray, trace, sc, packet, 1));
+    obstructed -= met;
+    const __m128 c = MetOrWhite(met, Lanes(trace), white);
+    sums.Add(c);
+    range.Add(c);
+  });
   if (obstructed == 0) return 1.0f;
 
   // 2. The first pass decides when every ray met something and their colours agree within the
@@ -113,10 +122,10 @@ float VantorShadowGen::SampleTransparentArea(ShadeContext& sc, ISectPacket& pack
   int traced = pass1Count;
   if (!agreed) {
     ForEachAreaRay(
-        setup, SecondAreaPass(*this), secondPassCount, packet,
-        [&](int, const engineShadowRay& ray) {
+        setup, areaRays.second, secondPassCount, packet, [&](int, const engineShadowRay& ray) {
           Color trace = colour;
-          sums.Add(engine.TraceShadowRayFiltered(ray, trace, sc, packet, 1) ? Lanes(trace) : white);
+          const int met = MetMask(engine.TraceShadowRayFiltered(ray, trace, sc, packet, 1));
+          sums.Add(MetOrWhite(met, Lanes(trace), white));
           ++traced;
         });
   }

@@ -59,6 +59,7 @@ int VantorShadowGen::Update(TimeValue t, const RendContext&, RenderGlobals* glob
     BuildVolumeSamples();
   }
   TrimSamplesToRadius();
+  PrepareAreaRayFrame();
   const bool referencesHeld = shadowType->mainParamBlock != nullptr &&
                               shadowType->optimizationParamBlock != nullptr &&
                               shadowType->rayEngine != nullptr;
@@ -123,6 +124,7 @@ int VantorShadowGen::UpdateForView(const Matrix3& worldToCam) {
   camToLight = Inverse(worldToCam) * worldToLight;
   lightToCam = Inverse(camToLight);
   lightDirection = -Normalize(lightToCam.GetRow(2));
+  PrepareAreaRayFrame();
   return 1;
 }
 

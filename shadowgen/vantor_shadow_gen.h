@@ -11,6 +11,7 @@
 #include "host/excl_list.h"
 #include "host/matrix3.h"
 #include "host/shadow_bases.h"
+#include "shadowgen/area_ray_setup.h"
 #include "shadowgen/shadow_mode.h"
 #include "shadowgen/vantor_shadow_type_state.h"
 
@@ -157,7 +158,13 @@ class VantorShadowGen : public AreaShadowGenerator {
   Color aaThreshold{0, 0, 0};
   LightRenderDesc* lightDesc;  // the light's render description (not owned)
 
+  // The area rays' transforms and passes as the batches read them (area_ray_setup.h), found
+  // again by both updates.
+  AreaRayFrame areaRays;
+
  private:
+  // Finds areaRays from the transforms, the snapshot and the sample set.
+  void PrepareAreaRayFrame();
   // Sets the packet's fields that stay the same for every ray of a shading context.
   void PreparePacket(ISectPacket& packet, ShadeContext& sc) const;
   // The single ray toward the shaded point, stored in the packet.

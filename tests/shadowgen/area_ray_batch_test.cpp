@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/crt_rand.h"
+#include "shadowgen/area_ray_batch.h"
 #include "shadowgen/area_shadow_params.h"
 #include "tests/fixtures/scene_fakes.h"
 #include "tests/fixtures/scripted_shade_context.h"
@@ -181,9 +182,15 @@ void ExpectSameBits(const Query& batched, const Query& reference) {
   }
 }
 
-class AreaRayBatchTest : public ::testing::Test {
+// Each instruction set that builds the batches, where this processor offers it.
+class AreaRayBatchTest : public ::testing::TestWithParam<AreaRayLanes> {
  protected:
   AreaRayBatchTest() { type.engine().answerFor = AnswerFromBits; }
+  ~AreaRayBatchTest() override { UseAreaRayLanes(offered); }
+
+  void SetUp() override {
+    if (!UseAreaRayLanes(GetParam())) GTEST_SKIP() << "this processor lacks the lanes";
+  }
 
   // One query, batched or by the reference, from the same rand state and an empty ray log.
   template <typename Run>
@@ -218,9 +225,16 @@ class AreaRayBatchTest : public ::testing::Test {
   LightRenderDesc desc;
   FakeRenderGlobals globals;
   ScriptedShadeContext sc;
+  const AreaRayLanes offered = AreaRayLanesInUse();
 };
 
-TEST_F(AreaRayBatchTest, BatchedRaysAndAnswersHaveTheReferenceBits) {
+INSTANTIATE_TEST_SUITE_P(Lanes, AreaRayBatchTest,
+                         ::testing::Values(AreaRayLanes::sse2, AreaRayLanes::avx),
+                         [](const ::testing::TestParamInfo<AreaRayLanes>& info) {
+                           return info.param == AreaRayLanes::avx ? "Avx" : "Sse2";
+                         });
+
+TEST_P(AreaRayBatchTest, BatchedRaysAndAnswersHaveTheReferenceBits) {
   std::mt19937 random(20261231);
   std::uniform_real_distribution<float> coordinate(-40, 40), unit(-1, 1), size(0.5f, 12);
   const float jitters[] = {0.0f, 0.001f, 0.37f, 1.0f, 2.5f};
@@ -269,7 +283,7 @@ TEST_F(AreaRayBatchTest, BatchedRaysAndAnswersHaveTheReferenceBits) {
 
 // A shaded point at the light's centre, without jitter or spread: the centre sample's ray has no
 // length and keeps its zero direction beside rays that have one, batched as in the reference.
-TEST_F(AreaRayBatchTest, ARayWithoutLengthKeepsItsZeroDirection) {
+TEST_P(AreaRayBatchTest, ARayWithoutLengthKeepsItsZeroDirection) {
   type.SetMain(kShadowModeParam, RectangleLight);
   type.SetMain(kJitterAmountParam, 0.0f);
   type.SetMain(kBlurParam, 0.0f);
