@@ -44,8 +44,8 @@ struct RenderOptions {
   // region, from the region's top-left corner); the other pixels may still be being written.
   // May be empty.
   std::function<void(const RenderedImage& image, const TileRect& tile)> tileDone;
-  // Asked before each tile; once it answers true no further tile is started and the image is
-  // left unfinished. May be empty.
+  // Asked before each tile and each row of it; once it answers true no further row is shaded and
+  // the image is left unfinished. May be empty.
   std::function<bool()> stopRequested;
 };
 
