@@ -102,35 +102,32 @@ TEST_F(LabRequestsTest, EachPictureIsThePngOfTheSameRenderWrittenWhole) {
 // Cancel stops the render in flight within half a second, /progress shows it while it runs, and
 // the next change renders again.
 TEST_F(LabRequestsTest, CancelStopsTheRenderInFlightUntilTheNextChange) {
-  ASSERT_EQ(
-      handler.Handle({"POST", "/set", {{"light", "0"}, {"name", "pass1"}, {"value", "15"}}}).status,
-      200);
   std::future<LabResponse> inFlight =
-      std::async(std::launch::async, [this] { return Render(1, "full"); });
+      std::async(std::launch::async, [this] { return Render(0, "full"); });
   nlohmann::json progress;
   for (int i = 0; i < 500 && progress["render"].is_null(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     progress = nlohmann::json::parse(handler.Handle({"GET", "/progress", {}}).body);
   }
-  EXPECT_EQ(progress["version"], 1);
-  EXPECT_EQ(progress["render"]["version"], 1);
+  EXPECT_EQ(progress["version"], 0);
+  EXPECT_EQ(progress["render"]["version"], 0);
   EXPECT_EQ(progress["render"]["size"], "full");
   EXPECT_LT(progress["render"]["share"], 1);
 
   const auto cancelled = std::chrono::steady_clock::now();
-  EXPECT_EQ(handler.Handle({"POST", "/cancel", {{"version", "1"}}}).status, 200);
+  EXPECT_EQ(handler.Handle({"POST", "/cancel", {{"version", "0"}}}).status, 200);
   const LabResponse stopped = inFlight.get();
   EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::milliseconds(500));
   EXPECT_EQ(stopped.status, 409);
   EXPECT_EQ(stopped.body, "the render was cancelled\n");
-  EXPECT_EQ(Render(1, "coarse").status, 409) << "the cancelled version stays stopped";
+  EXPECT_EQ(Render(0, "coarse").status, 409) << "the cancelled version stays stopped";
   EXPECT_TRUE(
       nlohmann::json::parse(handler.Handle({"GET", "/progress", {}}).body)["render"].is_null());
 
   ASSERT_EQ(
       handler.Handle({"POST", "/set", {{"light", "0"}, {"name", "pass1"}, {"value", "2"}}}).status,
       200);
-  EXPECT_EQ(Render(2, "coarse").status, 200);
+  EXPECT_EQ(Render(1, "coarse").status, 200);
   EXPECT_EQ(handler.Handle({"GET", "/cancel", {}}).status, 405);
 }
 
