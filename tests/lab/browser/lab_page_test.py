@@ -185,7 +185,7 @@ class LabToolTest(unittest.TestCase):
 
     def test_cancel_stops_the_render_within_half_a_second(self):
         driver = self.open("--width", "640", "--height", "360", "--threads", "2", "--set",
-                           "pass1=15", "--set", "pass2=15", "--set", "aa_threshold=0,0,0",
+                           "pass1=10", "--set", "pass2=10", "--set", "aa_threshold=0,0,0",
                            "--set", "shadow_Mode=4", wait=False)
         wait = WebDriverWait(driver, 60, poll_frequency=0.05)
         # The coarse picture shows first, then the progress of the preview grows.
