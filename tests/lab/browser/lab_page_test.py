@@ -241,7 +241,7 @@ class LabToolTest(unittest.TestCase):
         page.element("flip").click()
         self.assertTrue(a_image.is_displayed())
         self.assertEqual(a_image.rect, page.element("render").rect, "A covers the picture")
-        self.assertEqual(self.driver_png(page, "a-image"), kept)
+        self.assertEqual(page.image_png("a-image"), kept)
         page.element("flip").click()
         self.assertFalse(a_image.is_displayed())
 
@@ -254,12 +254,6 @@ class LabToolTest(unittest.TestCase):
         self.click(page, "restore-a")
         self.assertEqual(self.value(page, "pass1"), "2")
         self.assertEqual(page.image_png(), kept)
-
-    def driver_png(self, page, element_id):
-        return bytes(page.driver.execute_async_script(
-            "const done = arguments[1];"
-            "fetch(document.getElementById(arguments[0]).src).then(r => r.arrayBuffer())"
-            ".then(b => done(Array.from(new Uint8Array(b))));", element_id))
 
     def test_the_swatch_and_the_numbers_show_one_colour(self):
         page = self.open(*SIZE)
