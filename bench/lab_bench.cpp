@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 
@@ -26,10 +28,17 @@ void BM_LabPicture(benchmark::State& state) {
                      "the default scene"};
   const int threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
   LabHandler handler{session, {.width = 1280, .height = 720, .threads = threads}};
-  const LabRequest request{"GET", "/render", {{"version", "0"}, {"size", kSizes[state.range(0)]}}};
+  const LabRequest change{"POST", "/set", {{"light", "0"}, {"name", "pass1"}, {"value", "2"}}};
   double renderSeconds = 0;
   for (auto _ : state) {
-    const LabResponse response = handler.Handle(request);
+    // A new version of the same settings each time: the handler keeps the last picture, which
+    // a second request of one version would be given.
+    state.PauseTiming();
+    const std::string version = std::to_string(
+        nlohmann::json::parse(handler.Handle(change).body).at("version").get<std::uint64_t>());
+    state.ResumeTiming();
+    const LabResponse response = handler.Handle(
+        {"GET", "/render", {{"version", version}, {"size", kSizes[state.range(0)]}}});
     if (response.status != 200) {
       state.SkipWithError(response.body.c_str());
       return;

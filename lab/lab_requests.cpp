@@ -97,10 +97,21 @@ std::string PngBytes(const OutputFile& png) {
   return bytes;
 }
 
+// The pictures that a change brings, in the order the page asks for them: at once a coarse one,
+// then one of a quarter of the pixels, then the full image. Each divides the width and height.
+struct RenderSize {
+  std::string_view name;
+  int divisor;
+};
+constexpr RenderSize kRenderSizes[] = {{"coarse", 8}, {"preview", 2}, {"full", 1}};
+
 }  // namespace
 
-LabHandler::LabHandler(LabSession& session, LabRenderSize size)
-    : session(session), size(size), latestVersion(session.Version()) {}
+LabHandler::LabHandler(LabSession& session, LabRenderSize size, std::string sceneFile)
+    : session(session),
+      size(size),
+      sceneFile(std::move(sceneFile)),
+      latestVersion(session.Version()) {}
 
 LabResponse LabHandler::Handle(const LabRequest& request) {
   try {
@@ -108,8 +119,8 @@ LabResponse LabHandler::Handle(const LabRequest& request) {
     const bool post = request.method == "POST";
     const std::string& path = request.path;
     const bool getPath = path == "/" || path == "/controls" || path == "/render" ||
-                         path == "/pattern" || path == "/scene";
-    if (!getPath && path != "/set") return Text(404, "no such page");
+                         path == "/pattern" || path == "/scene" || path == "/progress";
+    if (!getPath && path != "/set" && path != "/cancel") return Text(404, "no such page");
     if (getPath && !get) return NotAllowed("GET, HEAD");
     if (!getPath && !post) return NotAllowed("POST");
     if (path == "/") {
@@ -121,7 +132,12 @@ LabResponse LabHandler::Handle(const LabRequest& request) {
       return Controls();
     }
     if (path == "/set") return Set(request);
+    if (path == "/cancel") return Cancel(request);
     if (path == "/render") return Render(request);
+    if (path == "/progress") {
+      CheckFields(request, {});
+      return Progress();
+    }
     if (path == "/pattern") return Pattern(request);
     CheckFields(request, {});
     return SavedScene();
@@ -136,9 +152,17 @@ void LabHandler::Stop() {
   stopped = true;
 }
 
+nlohmann::ordered_json LabHandler::ControlsJson() const {
+  nlohmann::ordered_json controls = session.Controls();
+  controls["width"] = size.width;
+  controls["height"] = size.height;
+  controls["command"] = session.CommandLine(sceneFile, size.width, size.height);
+  return controls;
+}
+
 LabResponse LabHandler::Controls() {
   const std::lock_guard lock(sessionMutex);
-  return Json(session.Controls());
+  return Json(ControlsJson());
 }
 
 LabResponse LabHandler::Set(const LabRequest& request) {
@@ -149,18 +173,43 @@ LabResponse LabHandler::Set(const LabRequest& request) {
   if (const std::optional<std::string> error = session.Set(light, name, Field(request, "value")))
     return Json({{"light", light}, {"name", name}, {"error", *error}}, 400);
   latestVersion = session.Version();
-  return Json(session.Controls());
+  return Json(ControlsJson());
+}
+
+LabResponse LabHandler::Progress() {
+  nlohmann::ordered_json progress = {{"version", latestVersion.load()}, {"render", nullptr}};
+  const int rendering = renderingSize;
+  if (rendering >= 0) {
+    progress["render"] = {
+        {"version", renderingVersion.load()},
+        {"size", kRenderSizes[rendering].name},
+        {"share", static_cast<double>(renderedPixels) /
+                      static_cast<double>(std::max<std::int64_t>(renderingPixels, 1))}};
+  }
+  return Json(progress);
+}
+
+LabResponse LabHandler::Cancel(const LabRequest& request) {
+  CheckFields(request, {"version"});
+  cancelledVersion = Number(request, "version", UINT64_MAX);
+  return Text(200, "cancelled");
 }
 
 LabResponse LabHandler::Render(const LabRequest& request) {
   CheckFields(request, {"version", "size"});
   const std::uint64_t version = Number(request, "version", UINT64_MAX);
   const std::string& sizeName = Field(request, "size");
-  if (sizeName != "preview" && sizeName != "full")
-    throw BadRequest("size: '" + sizeName + "' is not preview or full");
-  auto overtaken = [&] { return stopped || latestVersion != version; };
+  const auto* renderSize = std::find_if(std::begin(kRenderSizes), std::end(kRenderSizes),
+                                        [&](const RenderSize& s) { return s.name == sizeName; });
+  if (renderSize == std::end(kRenderSizes))
+    throw BadRequest("size: '" + sizeName + "' is not coarse, preview or full");
+  const int sizeIndex = static_cast<int>(renderSize - std::begin(kRenderSizes));
+  auto overtaken = [&] {
+    return stopped || latestVersion != version || cancelledVersion == version;
+  };
 
   const std::lock_guard renderLock(renderMutex);
+  if (lastSize == sizeIndex && lastVersion == version && !overtaken()) return lastPicture;
   // The render's own clones of the settings, so that changes can go on while it runs.
   std::vector<ShadowTypePtr> shadowTypes;
   {
@@ -170,23 +219,33 @@ LabResponse LabHandler::Render(const LabRequest& request) {
     if (overtaken()) return Text(409, "a newer change overtook this render");
     shadowTypes = session.CloneShadowTypes();
   }
-  // The preview has half the width and height, a quarter of the pixels.
-  const bool preview = sizeName == "preview";
   RenderOptions options;
-  options.width = preview ? std::max(size.width / 2, 1) : size.width;
-  options.height = preview ? std::max(size.height / 2, 1) : size.height;
+  options.width = std::max(size.width / renderSize->divisor, 1);
+  options.height = std::max(size.height / renderSize->divisor, 1);
   options.threads = size.threads;
   options.stopRequested = overtaken;
+  renderingVersion = version;
+  renderingPixels = static_cast<std::int64_t>(options.width) * options.height;
+  renderedPixels = 0;
+  renderingSize = sizeIndex;
   // The render's workers convert and compress the picture as they finish its tiles, so that
   // little of it is left when the render ends, and nothing else of the frame is kept.
   options.keepImage = false;
   RenderInProgress picture(options.width, options.height);
   const OutputFile png = picture.PngFile("");
-  options.tileDone = [&picture](const RenderedImage& image, const TileRect& tile) {
+  options.tileDone = [this, &picture](const RenderedImage& image, const TileRect& tile) {
     picture.TileDone(image, tile);
+    renderedPixels += static_cast<std::int64_t>(tile.x1 - tile.x0) * (tile.y1 - tile.y0);
   };
-  const RenderResult result =
-      RenderScene(device, session.GivenScene(), std::move(shadowTypes), options);
+  const RenderResult result = [&] {
+    // /progress shows no render once this one ends, however it ends.
+    struct Ended {
+      std::atomic<int>& size;
+      ~Ended() { size = -1; }
+    } ended{renderingSize};
+    return RenderScene(device, session.GivenScene(), std::move(shadowTypes), options);
+  }();
+  if (cancelledVersion == version) return Text(409, "the render was cancelled");
   if (overtaken()) return Text(409, "a newer change overtook this render");
   picture.Finish(result.image);
 
@@ -198,6 +257,9 @@ LabResponse LabHandler::Render(const LabRequest& request) {
       {"X-Second-Pass-Share", std::to_string(result.stats.secondPassPoints / points)},
       {"X-Seconds", std::to_string(result.seconds)},
       {"Cache-Control", "no-store"}};
+  lastVersion = version;
+  lastSize = sizeIndex;
+  lastPicture = response;
   return response;
 }
 

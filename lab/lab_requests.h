@@ -2,9 +2,12 @@
 // (and fuzzed) without one. Routes:
 //
 //   GET  /                       the page
-//   GET  /controls               every light's rollouts as JSON, with the settings' version
+//   GET  /controls               every light's rollouts as JSON, with the settings' version and
+//                                the render command of them
 //   POST /set  light, name, value   one parameter, checked as --set checks it
-//   GET  /render version, size   the image of that version, "preview" or "full", as PNG
+//   GET  /render version, size   the image of that version, "coarse", "preview" or "full", as PNG
+//   GET  /progress               the settings' version and the render in flight, as JSON
+//   POST /cancel version         stops the renders of that version until a newer change
 //   GET  /pattern light          the light's sample set as SVG
 //   GET  /scene                  the scene with the current settings, as a JSON download
 #pragma once
@@ -47,28 +50,44 @@ struct LabRenderSize {
 
 class LabHandler {
  public:
-  LabHandler(LabSession& session, LabRenderSize size);
+  // sceneFile is the scene as the render command would name it, empty for the default scene.
+  LabHandler(LabSession& session, LabRenderSize size, std::string sceneFile = {});
 
   // Answers any request, however malformed: 400 with a message for a bad one, 404 for an unknown
   // path, 405 with Allow for a method that the path does not answer, 409 for a render that a newer
-  // change overtook, 500 when a render fails. Safe to call from several threads; one render runs at
-  // a time.
+  // change overtook or that was cancelled, 500 when a render fails. Safe to call from several
+  // threads; one render runs at a time.
   LabResponse Handle(const LabRequest& request);
   // Stops the render in flight and refuses those that wait, for the server's end.
   void Stop();
 
  private:
+  nlohmann::ordered_json ControlsJson() const;  // under sessionMutex
   LabResponse Controls();
   LabResponse Set(const LabRequest& request);
   LabResponse Render(const LabRequest& request);
+  LabResponse Progress();
+  LabResponse Cancel(const LabRequest& request);
   LabResponse Pattern(const LabRequest& request);
   LabResponse SavedScene();
 
   LabSession& session;
   const LabRenderSize size;
+  const std::string sceneFile;
   EmbreeDevice device;
   std::mutex sessionMutex;  // guards session
   std::mutex renderMutex;   // held by the one render that runs
   std::atomic<std::uint64_t> latestVersion{0};
   std::atomic<bool> stopped{false};
+  std::atomic<std::uint64_t> cancelledVersion{UINT64_MAX};  // none yet
+  // The render in flight, for /progress: its version, its size's index in kRenderSizes (-1 when
+  // none runs), its pixels and those of its tiles done.
+  std::atomic<std::uint64_t> renderingVersion{0};
+  std::atomic<int> renderingSize{-1};
+  std::atomic<std::int64_t> renderingPixels{0};
+  std::atomic<std::int64_t> renderedPixels{0};
+  // The last picture made, under renderMutex: several pages of the same settings ask for it.
+  std::uint64_t lastVersion = 0;
+  int lastSize = -1;
+  LabResponse lastPicture;
 };

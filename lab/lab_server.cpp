@@ -389,7 +389,8 @@ Failure Serve(const LabServerOptions& options, LabSession& session) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   LabHandler handler(
-      session, {options.width, options.height, options.threads.value_or(DefaultThreadCount())});
+      session, {options.width, options.height, options.threads.value_or(DefaultThreadCount())},
+      options.scene.value_or(""));
   std::string why;
   const std::optional<Listener> listener = Listen(options.host, options.port, why);
   const std::string cannotServe =

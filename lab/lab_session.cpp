@@ -1,5 +1,8 @@
 #include "lab/lab_session.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <variant>
@@ -58,6 +61,29 @@ nlohmann::ordered_json SceneValue(IParamBlock2& block, const ParamDef& def) {
   return nlohmann::ordered_json::parse("[" + text + "]");
 }
 
+// The text as one word of a POSIX shell: as it is when no character is special, else quoted.
+std::string ShellWord(const std::string& text) {
+  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) ||
+           (c != '\0' && std::strchr("_./=,:+-@%", c) != nullptr);
+  });
+  if (plain) return text;
+  std::string quoted = "'";
+  for (const char c : text)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// What --set calls the light: its name when that finds it, as a name wins over an index, else
+// its index.
+std::string LightId(const Scene& scene, int light) {
+  const std::string& name = scene.lights[light].name;
+  for (int i = 0; !name.empty() && i < static_cast<int>(scene.lights.size()); ++i) {
+    if (scene.lights[i].name == name) return i == light ? name : std::to_string(light);
+  }
+  return std::to_string(light);
+}
+
 RuleSettings CurrentRuleSettings(Animatable& shadowType) {
   IParamBlock2* main = shadowType.ParamBlockById(kAreaShadowParamsBlock);
   IParamBlock2* optimization = shadowType.ParamBlockById(kOptimizationParamsBlock);
@@ -94,6 +120,7 @@ LabSession::LabSession(const PluginModule& module, ClassDesc2& classDesc, Scene 
     ShadowTypePtr shadowType(classDesc.CreateShadowType(0));
     if (!shadowType) throw std::runtime_error("the module could not create a shadow type");
     ApplySettings(*shadowType, this->scene.lights[i].shadow);
+    sceneShadowTypes.push_back(CloneShadowType(*shadowType));
     if (i < overrides.size()) ApplySettings(*shadowType, overrides[i]);
     shadowTypes.push_back(std::move(shadowType));
   }
@@ -116,6 +143,7 @@ std::string LabSession::Text(int id) const {
 
 nlohmann::ordered_json LabSession::LightControls(int light) const {
   Animatable& shadowType = *shadowTypes[light];
+  Animatable& sceneShadowType = *sceneShadowTypes[light];
   const RuleSettings settings = CurrentRuleSettings(shadowType);
   nlohmann::ordered_json rollouts = nlohmann::ordered_json::array();
   for (const Rollout& rollout : kRollouts) {
@@ -124,12 +152,14 @@ nlohmann::ordered_json LabSession::LightControls(int light) const {
       ParamBlockDesc2& desc = *classDesc.GetParamBlockDesc(i);
       if (desc.Block().dialogTemplate != rollout.dialogTemplate) continue;
       IParamBlock2& block = *shadowType.ParamBlockById(desc.Block().id);
+      IParamBlock2& sceneBlock = *sceneShadowType.ParamBlockById(desc.Block().id);
       for (const ParamDef& def : desc.Params()) {
         nlohmann::ordered_json param = {
             {"name", def.internalName},
             {"label", Text(def.displayNameId)},
             {"kind", PageControl(def)},
             {"value", ValueText(block, def)},
+            {"scene", ValueText(sceneBlock, def)},
             {"enabled", RuleHolds(ParamEnableRule(rollout.rules, def.id), settings)}};
         if (const std::optional<ValueRange> range = AllowedRange(def))
           param["range"] = RangeText(*range);
@@ -145,9 +175,11 @@ nlohmann::ordered_json LabSession::LightControls(int light) const {
     rollouts.push_back({{"title", Text(rollout.titleId)}, {"params", params}});
   }
   const SceneLight& sceneLight = scene.lights[light];
-  return {{"name", sceneLight.field + " (" + kLightKindNames[static_cast<int>(sceneLight.kind)] +
-                       " light)"},
-          {"rollouts", rollouts}};
+  const std::string name = !sceneLight.name.empty()
+                               ? sceneLight.name
+                               : "Light " + std::to_string(light + 1) + " (" +
+                                     kLightKindNames[static_cast<int>(sceneLight.kind)] + ")";
+  return {{"name", name}, {"rollouts", rollouts}};
 }
 
 nlohmann::ordered_json LabSession::Controls() const {
@@ -155,6 +187,26 @@ nlohmann::ordered_json LabSession::Controls() const {
   for (int i = 0; i < LightCount(); ++i)
     lights.push_back(LightControls(i));
   return {{"version", version}, {"scene", sceneName}, {"lights", lights}};
+}
+
+std::string LabSession::CommandLine(const std::string& sceneFile, int width, int height) const {
+  std::string command = "areashadows render";
+  if (!sceneFile.empty()) command += " " + ShellWord(sceneFile);
+  command += " --width " + std::to_string(width) + " --height " + std::to_string(height);
+  for (int light = 0; light < LightCount(); ++light) {
+    const std::string id = LightId(scene, light);
+    for (int i = 0; i < classDesc.NumParamBlockDescs(); ++i) {
+      ParamBlockDesc2& desc = *classDesc.GetParamBlockDesc(i);
+      IParamBlock2& block = *shadowTypes[light]->ParamBlockById(desc.Block().id);
+      IParamBlock2& sceneBlock = *sceneShadowTypes[light]->ParamBlockById(desc.Block().id);
+      for (const ParamDef& def : desc.Params()) {
+        const std::string value = ValueText(block, def);
+        if (value == ValueText(sceneBlock, def)) continue;
+        command += " --set " + ShellWord(id + "." + def.internalName + "=" + value);
+      }
+    }
+  }
+  return command;
 }
 
 std::vector<ShadowTypePtr> LabSession::CloneShadowTypes() const {

@@ -41,9 +41,14 @@ class LabSession {
   // answer is --set's message.
   std::optional<std::string> Set(int light, std::string_view name, std::string_view value);
 
-  // The version and every light's two rollouts: each parameter's name, label, kind, value and
-  // whether its rule enables it now.
+  // The version and every light's two rollouts: each parameter's name, label, kind, value, its
+  // value in the scene file and whether its rule enables it now.
   nlohmann::ordered_json Controls() const;
+  // The render command that gives the picture of the settings as they are now: the scene file
+  // (none for the default scene), the size, and a --set for each parameter of each light whose
+  // value is not the scene file's, the light by its name, else by its index. Quoted for a POSIX
+  // shell.
+  std::string CommandLine(const std::string& sceneFile, int width, int height) const;
   // A clone of every light's shadow type as it is now, for a render that runs while the settings
   // change; null for one that the module could not make.
   std::vector<ShadowTypePtr> CloneShadowTypes() const;
@@ -63,5 +68,8 @@ class LabSession {
   nlohmann::ordered_json sceneJson;
   std::string sceneName;
   std::vector<ShadowTypePtr> shadowTypes;
+  // Each light's shadow type of the scene file's settings alone, which Reset goes back to and
+  // the command line need not repeat.
+  std::vector<ShadowTypePtr> sceneShadowTypes;
   std::uint64_t version = 0;
 };

@@ -189,18 +189,21 @@ void PixelShader::ShadePixel(int x, int y, RenderedImage* image) {
 
 // Shades the tile's pixels in their order up to the last one in the region, and keeps those in
 // the region: the ones before them draw their random numbers from the tile's sequence as they
-// do in the whole frame, so that the region's pixels draw theirs.
-void ShadeTile(PixelShader& shader, const TileRect& tile, const TileRect& region,
-               RenderedImage& image) {
+// do in the whole frame, so that the region's pixels draw theirs. False when stopped first.
+bool ShadeTile(PixelShader& shader, const TileRect& tile, const TileRect& region,
+               RenderedImage& image, const std::function<bool()>& stopRequested) {
   const int lastX = std::min(tile.x1, region.x1) - 1;
   const int lastY = std::min(tile.y1, region.y1) - 1;
   for (int y = tile.y0; y <= lastY; ++y) {
+    // Asked at each row too: a tile of costly settings takes a second, a row a few milliseconds.
+    if (stopRequested && stopRequested()) return false;
     const int end = y == lastY ? lastX + 1 : tile.x1;
     for (int x = tile.x0; x < end; ++x) {
       const bool kept = y >= region.y0 && x >= region.x0 && x < region.x1;
       shader.ShadePixel(x, y, kept ? &image : nullptr);
     }
   }
+  return true;
 }
 
 // The ray through (x, y) in the cell, or, where its first surface has a supersampled material,
@@ -372,7 +375,6 @@ RenderedImage RenderFrame(const RenderInputs& inputs, const RenderOptions& optio
     tileImage.frameWidth = options.width;
     tileImage.frameHeight = options.height;
     for (int taken = next++; taken < tiles; taken = next++) {
-      if (options.stopRequested && options.stopRequested()) break;
       const int column = firstColumn + taken % regionColumns;
       const int row = firstRow + taken / regionColumns;
       CrtSeedRand(TileSeed(options.seed, row * columns + column));
@@ -396,7 +398,7 @@ RenderedImage RenderFrame(const RenderInputs& inputs, const RenderOptions& optio
         tileImage.colour.resize(pixels);
         tileImage.attenuation.resize(pixels * inputs.lights.size());
       }
-      ShadeTile(shader, rect, region, shaded);
+      if (!ShadeTile(shader, rect, region, shaded, options.stopRequested)) break;
       if (options.tileDone) options.tileDone(shaded, kept);
       ++done;
     }

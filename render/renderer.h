@@ -49,8 +49,8 @@ struct RenderOptions {
   // For outputs made from the tiles alone: the frame's buffers (33 MB at 1920x1080 with one
   // light) are then neither made nor touched.
   bool keepImage = true;
-  // Asked before each tile; once it answers true no further tile is started and the image is
-  // left unfinished. May be empty.
+  // Asked before each tile and each row of it; once it answers true no further row is shaded and
+  // the image is left unfinished. May be empty.
   std::function<bool()> stopRequested;
 };
 

@@ -89,15 +89,46 @@ TEST_F(LabRequestsTest, AChangeOvertakesTheRenderInFlightAndTheNextRenderIsOfIt)
 
 TEST_F(LabRequestsTest, EachPictureIsThePngOfTheSameRenderWrittenWhole) {
   LabHandler small{session, kSmall};
-  for (const char* size : {"full", "preview"}) {
+  for (const auto& [size, divisor] : {std::pair{"full", 1}, {"preview", 2}, {"coarse", 8}}) {
     const LabResponse response =
         small.Handle({"GET", "/render", {{"version", "0"}, {"size", size}}});
     ASSERT_EQ(response.status, 200) << response.body;
-    const bool full = size == std::string("full");
-    EXPECT_EQ(response.body, WholePng(classDesc, {}, full ? kSmall.width : kSmall.width / 2,
-                                      full ? kSmall.height : kSmall.height / 2))
+    EXPECT_EQ(response.body,
+              WholePng(classDesc, {}, kSmall.width / divisor, kSmall.height / divisor))
         << size;
   }
+}
+
+// Cancel stops the render in flight within half a second, /progress shows it while it runs, and
+// the next change renders again.
+TEST_F(LabRequestsTest, CancelStopsTheRenderInFlightUntilTheNextChange) {
+  std::future<LabResponse> inFlight =
+      std::async(std::launch::async, [this] { return Render(0, "full"); });
+  nlohmann::json progress;
+  for (int i = 0; i < 500 && progress["render"].is_null(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    progress = nlohmann::json::parse(handler.Handle({"GET", "/progress", {}}).body);
+  }
+  EXPECT_EQ(progress["version"], 0);
+  EXPECT_EQ(progress["render"]["version"], 0);
+  EXPECT_EQ(progress["render"]["size"], "full");
+  EXPECT_LT(progress["render"]["share"], 1);
+
+  const auto cancelled = std::chrono::steady_clock::now();
+  EXPECT_EQ(handler.Handle({"POST", "/cancel", {{"version", "0"}}}).status, 200);
+  const LabResponse stopped = inFlight.get();
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::milliseconds(500));
+  EXPECT_EQ(stopped.status, 409);
+  EXPECT_EQ(stopped.body, "the render was cancelled\n");
+  EXPECT_EQ(Render(0, "coarse").status, 409) << "the cancelled version stays stopped";
+  EXPECT_TRUE(
+      nlohmann::json::parse(handler.Handle({"GET", "/progress", {}}).body)["render"].is_null());
+
+  ASSERT_EQ(
+      handler.Handle({"POST", "/set", {{"light", "0"}, {"name", "pass1"}, {"value", "2"}}}).status,
+      200);
+  EXPECT_EQ(Render(1, "coarse").status, 200);
+  EXPECT_EQ(handler.Handle({"GET", "/cancel", {}}).status, 405);
 }
 
 // The lab renders from its own shadow types and the render command from --set's settings: after
@@ -154,6 +185,50 @@ TEST(LabSavedSceneTest, KeepsTheScenesKeysOfWhatThePageLeftAlone) {
   EXPECT_EQ(shadow["shadow_width"], nlohmann::json::parse(R"({"keys": [[1, 2], [9, 6]]})"));
   EXPECT_EQ(shadow["blur"], 3);
   EXPECT_EQ(shadow["pass1"], 2);
+}
+
+// The command line names the scene's lights as --set finds them, repeats only what differs from
+// the scene file, in the shortest text that reads back to the same value, and quotes what the
+// shell would split; the page names a light by its scene name, else by its place and kind.
+TEST(LabCommandLineTest, SetsWhatDiffersFromTheSceneByTheLightsName) {
+  PluginModule module{AREASHADOWS_MODULE};
+  ClassDesc2& classDesc = *module.AreaShadowClassDesc();
+  const std::string text = R"({"camera": {"type": "orthographic", "position": [0, 0, 10],
+    "target": [0, 0, 0], "up": [0, 1, 0], "width": 10}, "lights": [
+    {"type": "point", "name": "key light", "position": [0, 0, 10], "target": [0, 0, 0],
+     "shadow": {"pass1": 3}},
+    {"type": "spot", "position": [1, 0, 10], "target": [0, 0, 0]}], "objects": []})";
+  const std::vector<std::vector<ParameterSetting>> given = {
+      ParsedSettings(classDesc, {"blur=0.25"})};
+  LabSession session{module, classDesc,       ParseScene(classDesc, text, "my scene.json", "."),
+                     text,   "my scene.json", ".",
+                     given};
+  LabHandler handler{session, {.width = 64, .height = 36, .threads = 1}, "my scene.json"};
+  const std::string base = "areashadows render 'my scene.json' --width 64 --height 36";
+  const std::string light1 = " --set 1.blur=0.1 --set 1.aa_threshold=0.3,0.2,0.1";
+  const struct {
+    int light;
+    const char* name;
+    const char* value;
+    std::string command;
+  } cases[] = {
+      {1, "blur", "0.1000", base + " --set 'key light.blur=0.25' --set 1.blur=0.1"},
+      {1, "aa_threshold", "0.3,0.2,0.1", base + " --set 'key light.blur=0.25'" + light1},
+      {0, "pass1", "2", base + " --set 'key light.pass1=2' --set 'key light.blur=0.25'" + light1},
+      {0, "blur", "1", base + " --set 'key light.pass1=2'" + light1},
+      {0, "pass1", "3", base + light1}};
+  for (const auto& change : cases) {
+    const LabResponse answer = handler.Handle({"POST",
+                                               "/set",
+                                               {{"light", std::to_string(change.light)},
+                                                {"name", change.name},
+                                                {"value", change.value}}});
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    const nlohmann::json controls = nlohmann::json::parse(answer.body);
+    EXPECT_EQ(controls["command"], change.command) << change.name << "=" << change.value;
+    EXPECT_EQ(controls["lights"][0]["name"], "key light");
+    EXPECT_EQ(controls["lights"][1]["name"], "Light 2 (spot)");
+  }
 }
 
 // serve's settings come after the scene's: for every light, or for the light of one name.

@@ -239,6 +239,7 @@ class RefusalTest(ServedLab):
         page = {"Origin": f"http://{here}", "Sec-Fetch-Site": "same-origin"}
         json_type = {"Content-Type": "application/json"}
         change = json.dumps({"light": "0", "name": "pass1", "value": "15"})
+        cancel = json.dumps({"version": "0"})
         cases = [
             ("GET", "/controls", None, {"Host": f"evil.example:{self.port}"}, 421),
             ("GET", "/scene", None, {"Host": "evil.example"}, 421),
@@ -248,6 +249,11 @@ class RefusalTest(ServedLab):
             ("POST", "/set", change, {**json_type, "Sec-Fetch-Site": "same-site"}, 403),
             ("GET", "/render?version=0&size=preview", None, {"Sec-Fetch-Site": "cross-site"}, 403),
             ("GET", "/pattern?light=0", None, {"Origin": "http://evil.example"}, 403),
+            ("POST", "/cancel", cancel, {**json_type, "Origin": "http://evil.example"}, 403),
+            ("GET", "/progress", None, {"Sec-Fetch-Site": "cross-site"}, 403),
+            ("POST", "/cancel", "version=0",
+             {**page, "Content-Type": "application/x-www-form-urlencoded"}, 415),
+            ("GET", "/cancel", None, {}, 405),
             ("POST", "/set", "light=0&name=pass1&value=15",
              {**page, "Content-Type": "application/x-www-form-urlencoded"}, 415),
             ("POST", "/set", change, {**page, "Content-Type": "text/plain"}, 415),
@@ -268,8 +274,11 @@ class RefusalTest(ServedLab):
                 self.assertTrue(answered["Content-Type"].startswith("text/plain"))
                 self.assertLess(len(text), 100)
                 if status == 405:
-                    self.assertEqual(answered["Allow"], "POST" if path == "/set" else "GET, HEAD")
+                    self.assertEqual(answered["Allow"],
+                                     "POST" if path in ("/set", "/cancel") else "GET, HEAD")
         self.assertEqual(self.version(), 0)
+        status, _, _ = ask(self.port, "GET", "/render?version=0&size=coarse", headers=page)
+        self.assertEqual(status, 200, "no refused Cancel stopped the renders")
 
         # The page may be opened from anywhere, and names the server by any loopback name.
         status, _, _ = ask(self.port, "GET", "/", headers={"Sec-Fetch-Site": "cross-site"})

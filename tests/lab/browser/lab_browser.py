@@ -85,12 +85,12 @@ class LabPage:
             lambda d: d.execute_script("return window.settled"))
         self.wait_for_image()
 
-    def image_png(self):
-        """The PNG bytes of the image on display."""
+    def image_png(self, element_id="render"):
+        """The PNG bytes of the image on display, or of another image of the page."""
         data = self.driver.execute_async_script(
-            "const done = arguments[0];"
-            "fetch(document.getElementById('render').src).then(r => r.arrayBuffer())"
-            ".then(b => done(Array.from(new Uint8Array(b))));")
+            "const done = arguments[1];"
+            "fetch(document.getElementById(arguments[0]).src).then(r => r.arrayBuffer())"
+            ".then(b => done(Array.from(new Uint8Array(b))));", element_id)
         return bytes(data)
 
 

@@ -7,6 +7,7 @@ rollouts' rule table and the render command. Run with Debian's python3:
 
 import json
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -16,7 +17,7 @@ import urllib.error
 import urllib.request
 
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import Select
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -147,6 +148,220 @@ class LabPageTest(unittest.TestCase):
         self.save_and_render()
         with open(os.path.join(self.downloads.name, "scene.json")) as saved:
             self.assertEqual(json.load(saved)["objects"][1]["file"], "tetrahedron.obj")
+
+
+class LabToolTest(unittest.TestCase):
+    """What a lighting artist works with: history, A/B, presets, the command line, the view."""
+
+    def setUp(self):
+        self.downloads = tempfile.TemporaryDirectory()
+        self.servers = []
+        self.drivers = []
+
+    def tearDown(self):
+        for driver in self.drivers:
+            driver.quit()
+        for server in self.servers:
+            status, _, err = server.stop()
+            self.assertEqual(status, 0, err)
+        self.downloads.cleanup()
+
+    def open(self, *args, wait=True):
+        """A server of args and a page on it; with wait, once its first full image shows."""
+        if not self.servers or args:
+            self.servers.append(LabServer(PROGRAM, *args))
+        self.drivers.append(chromium(self.downloads.name))
+        if wait:
+            return LabPage(self.drivers[-1], self.servers[-1].url)
+        self.drivers[-1].get(self.servers[-1].url)
+        return self.drivers[-1]
+
+    def value(self, page, name):
+        return page.element("p-" + name).get_attribute("value")
+
+    def click(self, page, element_id):
+        page.element(element_id).click()
+        page.settle()
+
+    def test_cancel_stops_the_render_within_half_a_second(self):
+        driver = self.open("--width", "640", "--height", "360", "--threads", "2", "--set",
+                           "pass1=10", "--set", "pass2=10", "--set", "aa_threshold=0,0,0",
+                           "--set", "shadow_Mode=4", wait=False)
+        wait = WebDriverWait(driver, 60, poll_frequency=0.05)
+        # The coarse picture shows first, then the progress of the preview grows.
+        wait.until(lambda d: d.execute_script(
+            "return document.getElementById('render').dataset.size === 'coarse'"))
+        wait.until(lambda d: d.execute_script(
+            "return document.getElementById('progress').value > 0"))
+        self.assertTrue(driver.find_element("id", "cancel").is_enabled())
+        driver.find_element("id", "cancel").click()
+        milliseconds = wait.until(lambda d: d.execute_script("return window.cancelMilliseconds"))
+        print(f"figure: Cancel stopped the render in {milliseconds:.0f} ms", file=sys.stderr)
+        self.assertLess(milliseconds, 500)
+        self.assertIn("Cancelled", driver.find_element("id", "figures").text)
+        self.assertFalse(driver.find_element("id", "cancel").is_enabled())
+        self.assertEqual(driver.find_element("id", "render").get_attribute("data-size"), "coarse")
+        progress = driver.execute_async_script(
+            "fetch('/progress').then(r => r.json()).then(arguments[0]);")
+        self.assertIsNone(progress["render"], "no render runs once cancelled")
+
+    def test_undo_redo_and_reset_come_back_to_the_same_pictures(self):
+        page = self.open(*SIZE)
+        first = page.image_png()
+        page.change("pass1", "6")
+        page.settle()
+        second = page.image_png()
+        page.change("blur", "2.5")
+        page.settle()
+        steps = [("undo", "6", "1", second), ("undo", "2", "1", first),
+                 ("redo", "6", "1", second), ("redo", "6", "2.5", None),
+                 ("reset", "2", "1", first), ("undo", "6", "2.5", None)]
+        for button, pass1, blur, picture in steps:
+            with self.subTest(button=button, pass1=pass1, blur=blur):
+                self.click(page, button)
+                self.assertEqual((self.value(page, "pass1"), self.value(page, "blur")),
+                                 (pass1, blur))
+                if picture is not None:
+                    self.assertEqual(page.image_png(), picture)
+        self.assertTrue(page.element("redo").is_enabled())
+        page.change("pass1", "3")
+        page.settle()
+        self.assertFalse(page.element("redo").is_enabled(), "a new change ends what was undone")
+
+    def test_a_b_flips_and_wipes_between_a_and_the_current_picture(self):
+        page = self.open(*SIZE)
+        kept = page.image_png()
+        page.element("keep-a").click()
+        page.change("pass1", "6")
+        page.settle()
+        a_image = page.element("a-image")
+        self.assertFalse(a_image.is_displayed(), "the current picture alone until A is asked")
+        self.assertNotEqual(page.image_png(), kept)
+
+        page.element("flip").click()
+        self.assertTrue(a_image.is_displayed())
+        self.assertEqual(a_image.rect, page.element("render").rect, "A covers the picture")
+        self.assertEqual(page.image_png("a-image"), kept)
+        page.element("flip").click()
+        self.assertFalse(a_image.is_displayed())
+
+        page.driver.execute_script(
+            "const wipe = document.getElementById('wipe'); wipe.value = '30';"
+            "wipe.dispatchEvent(new Event('input'));")
+        self.assertTrue(a_image.is_displayed())
+        self.assertEqual(a_image.value_of_css_property("clip-path"), "inset(0px 70% 0px 0px)")
+
+        self.click(page, "restore-a")
+        self.assertEqual(self.value(page, "pass1"), "2")
+        self.assertEqual(page.image_png(), kept)
+
+    def test_the_swatch_and_the_numbers_show_one_colour(self):
+        page = self.open(*SIZE)
+        swatch = page.element("c-aa_threshold")
+        self.assertEqual(swatch.get_attribute("value"), "#1a1a1a", "0.1 of 255 is 26")
+        page.change("aa_threshold", "0.3,0.2,1.5")
+        page.settle()
+        self.assertEqual(swatch.get_attribute("value"), "#4d33ff")
+        page.driver.execute_script(
+            "const swatch = document.getElementById('c-aa_threshold'); swatch.value = '#336699';"
+            "swatch.dispatchEvent(new Event('change'));")
+        page.settle()
+        self.assertEqual(self.value(page, "aa_threshold"), "0.2,0.4,0.6")
+        self.assertIn("--set 0.aa_threshold=0.2,0.4,0.6", page.element("command").get_attribute("value"))
+
+    def test_the_command_line_renders_the_pictures_pixels(self):
+        with open(OBJ_SCENE) as file:
+            scene = json.load(file)
+        scene["lights"][0]["name"] = "key"
+        scene["lights"].append({"type": "point", "position": [30, 10, 60], "target": [0, 0, 0]})
+        folder = self.downloads.name
+        shutil.copy(os.path.join(os.path.dirname(OBJ_SCENE), "tetrahedron.obj"), folder)
+        path = os.path.join(folder, "two lights.json")
+        with open(path, "w") as file:
+            json.dump(scene, file)
+        page = self.open(path, *SIZE, "--set", "key.pass1=4")
+        lights = Select(page.element("light"))
+        self.assertEqual([o.text for o in lights.options], ["key", "Light 2 (point)"])
+        page.change("blur", "0.3")
+        lights.select_by_index(1)
+        page.change("shadow_width", "4.25")
+        page.change("aa_threshold", "0.05,0.1,0.2")
+        page.settle()
+        page.driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": self.servers[-1].url.rstrip("/"),
+            "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        page.element("copy").click()
+        command = page.driver.execute_async_script(
+            "navigator.clipboard.readText().then(arguments[0]);")
+        self.assertEqual(command, page.element("command").get_attribute("value"))
+        self.assertEqual(shlex.split(command)[:3], ["areashadows", "render", path])
+        self.assertIn("--set key.pass1=4 --set key.blur=0.3 --set 1.shadow_width=4.25", command)
+        out = os.path.join(folder, "command.png")
+        subprocess.run([PROGRAM, *shlex.split(command)[1:], "--out", out], check=True,
+                       capture_output=True)
+        with open(out, "rb") as file:
+            self.assertEqual(png_pixels(page.image_png()), png_pixels(file.read()))
+
+    def test_a_saved_preset_loads_back_as_one_step(self):
+        page = self.open(*SIZE)
+        page.change("pass1", "7")
+        page.change("blur", "0.5")
+        page.settle()
+        self.click(page, "save-preset")
+        saved = wait_for_file(self.downloads.name, "preset.txt")
+        with open(saved) as file:
+            lines = file.read().splitlines()
+        self.assertTrue(lines[0].startswith("#"))
+        self.assertIn("pass1=7", lines)
+        self.assertIn("aa_threshold=0.1,0.1,0.1", lines)
+        self.click(page, "reset")
+        picture = page.image_png()
+
+        file_input = page.element("preset-file")
+        page.driver.execute_script("arguments[0].hidden = false;", file_input)
+        bad = os.path.join(self.downloads.name, "bad.txt")
+        with open(bad, "w") as file:
+            file.write("pass1=3\nnonsense\n")
+        file_input.send_keys(bad)
+        WebDriverWait(page.driver, 10).until(
+            lambda _: "line 2" in page.element("message").text)
+        self.assertEqual(self.value(page, "pass1"), "2", "a file with a bad line loads nothing")
+
+        file_input.send_keys(saved)
+        page.settle()
+        self.assertEqual((self.value(page, "pass1"), self.value(page, "blur")), ("7", "0.5"))
+        self.click(page, "undo")
+        self.assertEqual((self.value(page, "pass1"), self.value(page, "blur")), ("2", "1"))
+        self.assertEqual(page.image_png(), picture)
+
+    def test_rollouts_close_and_the_picture_zooms(self):
+        page = self.open(*SIZE)
+        legends = page.driver.find_elements("css selector", "#rollouts legend")
+        self.assertEqual([legend.text for legend in legends], ["Area Shadows", "Optimizations"])
+        legends[0].click()
+        self.assertFalse(page.element("p-pass1").is_displayed())
+        self.assertTrue(page.element("p-aa_threshold").is_displayed())
+        legends[0].click()
+        self.assertTrue(page.element("p-pass1").is_displayed())
+
+        frame_width = page.element("frame").size["width"]
+        self.assertEqual(page.element("render").size["width"], frame_width)
+        page.element("zoom-1").click()
+        ratio = page.driver.execute_script("return window.devicePixelRatio")
+        self.assertEqual(page.element("render").size["width"] * ratio, 320)
+        page.element("zoom-fit").click()
+        self.assertEqual(page.element("render").size["width"], frame_width)
+
+    def test_a_change_in_one_tab_shows_in_another(self):
+        first = self.open(*SIZE)
+        second = self.open()
+        first.change("pass1", "9")
+        first.settle()
+        WebDriverWait(second.driver, 30).until(
+            lambda _: self.value(second, "pass1") == "9")
+        second.wait_for_image()
+        self.assertEqual(second.version(), first.version())
+        self.assertEqual(second.image_png(), first.image_png())
 
 
 class LabRequestTest(unittest.TestCase):
