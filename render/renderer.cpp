@@ -4,8 +4,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -318,18 +320,39 @@ float PixelShader::QueryShadow(const RenderLight& light, const Point3& normal, C
   return sampler->SampleShadow(sc, light.SamplerPoint(), normal, colour);
 }
 
-// Tells progress the share of tiles done until every tile is done.
-void ReportProgress(const std::atomic<int>& done, int tiles,
+// The workers of a frame that have not yet ended, for the progress reports to wait on.
+struct RunningWorkers {
+  std::mutex mutex;
+  std::condition_variable ended;
+  int count = 0;
+
+  void End() {
+    {
+      const std::lock_guard lock(mutex);
+      --count;
+    }
+    ended.notify_all();
+  }
+};
+
+// Tells progress the share of tiles done every 200 ms until every worker has ended, whether it
+// shaded all the tiles or stopped when asked, and once more then, as soon as they end.
+void ReportProgress(const std::atomic<int>& done, int tiles, RunningWorkers& workers,
                     const std::function<void(double, double)>& progress) {
   const auto start = std::chrono::steady_clock::now();
   auto seconds = [&start] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
-  for (int finished = done.load(); finished < tiles; finished = done.load()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (;;) {
+    {
+      std::unique_lock lock(workers.mutex);
+      if (workers.ended.wait_for(lock, std::chrono::milliseconds(200),
+                                 [&workers] { return workers.count == 0; }))
+        break;
+    }
     progress(static_cast<double>(done.load()) / tiles, seconds());
   }
-  progress(1, seconds());
+  progress(static_cast<double>(done.load()) / tiles, seconds());
 }
 
 }  // namespace
@@ -367,6 +390,8 @@ RenderedImage RenderFrame(const RenderInputs& inputs, const RenderOptions& optio
   const int tiles = regionColumns * ((region.y1 - 1) / kTileSize - firstRow + 1);
   std::atomic<int> next{0};
   std::atomic<int> done{0};
+  RunningWorkers running;
+  running.count = options.threads;
   std::vector<RenderStats> counts(options.threads);
   auto work = [&](int index) {
     PixelShader shader(inputs, options, samplerBytes);
@@ -403,6 +428,7 @@ RenderedImage RenderFrame(const RenderInputs& inputs, const RenderOptions& optio
       ++done;
     }
     counts[index] = shader.stats;
+    running.End();
   };
   std::vector<std::thread> workers;
   workers.reserve(options.threads);
@@ -417,7 +443,7 @@ RenderedImage RenderFrame(const RenderInputs& inputs, const RenderOptions& optio
     throw std::runtime_error("cannot start render thread " + std::to_string(workers.size() + 1) +
                              " of " + std::to_string(options.threads) + ": " + error.what());
   }
-  if (options.progress) ReportProgress(done, tiles, options.progress);
+  if (options.progress) ReportProgress(done, tiles, running, options.progress);
   for (std::thread& worker : workers)
     worker.join();
 
