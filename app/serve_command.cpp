@@ -9,6 +9,7 @@
 #include "render/light_settings.h"
 #include "render/plugin_module.h"
 #include "render/render_limits.h"
+#include "scene/gltf_scene.h"
 
 namespace {
 
@@ -16,6 +17,12 @@ constexpr int kMostPort = 65535;
 
 void CheckOptions(const ClassDesc2& classDesc, const LabServerOptions& options) {
   if (options.scene && options.scene->empty()) throw UsageError("the scene file name is empty");
+  // The lab saves the scene back as the JSON it was read from.
+  if (options.scene && IsGltfPath(*options.scene)) {
+    throw UsageError(*options.scene +
+                     ": the lab opens JSON scenes, which its Save scene writes back; render and "
+                     "farm take glTF scenes");
+  }
   CheckRange("--port", options.port, 0, kMostPort);
   CheckRange("--width", options.width, 1, kLargestSide);
   CheckRange("--height", options.height, 1, kLargestSide);

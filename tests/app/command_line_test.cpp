@@ -44,6 +44,7 @@ TEST(CommandLineTest, MistakesAreNamedInOneLineWithStatus2) {
       {"serve --port 0 --set pass1=30", "pass1: 30 is outside the range 1..15"},
       {"serve --port 0 --set key.pass1=3",
        "--set key.pass1=3: the default scene has no light 'key'"},
+      {"serve --port 0 cube.gltf", "cube.gltf: the lab opens JSON scenes"},
   };
   const RenderFolder folder;
   for (const auto& c : cases) {
