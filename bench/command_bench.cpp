@@ -35,17 +35,18 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/median_reporter.h"
+#include "render/render_limits.h"
 
 extern char** environ;
 
 namespace {
 
+// The cores this process may run on, as taskset or a container's quota allows.
 int Cores() {
-  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  return DefaultThreadCount();
 }
 
 std::filesystem::path Program() {

@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 
 #include "lab/lab_requests.h"
 #include "lab/lab_session.h"
 #include "render/plugin_module.h"
+#include "render/render_limits.h"
 #include "scene/default_scene.h"
 
 namespace {
@@ -26,7 +26,7 @@ void BM_LabPicture(benchmark::State& state) {
   ClassDesc2& classDesc = *module.AreaShadowClassDesc();
   LabSession session{module, classDesc, DefaultScene(classDesc), kDefaultSceneJson,
                      "the default scene"};
-  const int threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  const int threads = DefaultThreadCount();
   LabHandler handler{session, {.width = 1280, .height = 720, .threads = threads}};
   const LabRequest change{"POST", "/set", {{"light", "0"}, {"name", "pass1"}, {"value", "2"}}};
   double renderSeconds = 0;
