@@ -314,7 +314,10 @@ void BM_ReplayEngineFiltered(benchmark::State& state) {
 BENCHMARK(BM_ReplayEngineFiltered);
 
 // The replayed answers must be the render's, and those of the same rules bare Embree's, before
-// the times mean anything.
+// the times mean anything. The one rule that the same rules keep is that the shaded face never
+// shadows itself, which bare Embree does not know: a ray that meets its own shaded face is
+// blocked there by bare Embree alone. The default scene's rays hold one such ray; with the rule
+// left out of the engine, no answer differs.
 void CheckAnswers(Replay& replay) {
   Replayer bare(replay, Path::bare), same(replay, Path::engineSameRules),
       recorded(replay, Path::engineFiltered);

@@ -5,7 +5,10 @@ namespace {
 // The engine of a shadow type is its reference 2.
 constexpr int kEngineReference = 2;
 
-thread_local std::int64_t shadowRays = 0;
+// Initial-exec, so that counting a ray reads the thread pointer instead of calling into the
+// dynamic linker, whose call would make the forwarding save every register it passes on. The
+// lab's module, which is opened at run time, holds these 8 bytes in the static TLS reserve.
+__attribute__((tls_model("initial-exec"))) thread_local std::int64_t shadowRays = 0;
 
 }  // namespace
 
