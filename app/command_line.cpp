@@ -92,6 +92,40 @@ std::string UnexpectedMessage(const CLI::App& command) {
   return prefix + "unknown option '" + option + "'; did you mean '" + nearest + "'?";
 }
 
+// What a value of an option of that type name must be, for CLI11's number types and the
+// program's own names of them; empty for others.
+std::string ValueKind(const std::string& typeName) {
+  if (typeName == "INT" || typeName == "SECONDS") return "a whole number";
+  if (typeName == "UINT") return "a whole number of 0 or more";
+  if (typeName == "FLOAT" || typeName == "EV") return "a number";
+  return "";
+}
+
+// CLI11's "Could not convert: --width = x" as "--width: 'x' is not a whole number"; empty when
+// the text is not of that form.
+std::string UnreadValueMessage(const CLI::App& command, const std::string& text) {
+  const std::string prefix = "Could not convert: ";
+  const std::size_t equals = text.find(" = ");
+  if (text.rfind(prefix, 0) != 0 || equals == std::string::npos) return "";
+  const std::string name = text.substr(prefix.size(), equals - prefix.size());
+  const std::string value = text.substr(equals + 3);
+  const CLI::Option* option = command.get_option_no_throw(name);
+  const std::string kind = option != nullptr ? ValueKind(option->get_type_name()) : "";
+  return name + ": '" + value + "' is not " + (kind.empty() ? "a value it takes" : kind);
+}
+
+// CLI11's "--spp: 1 required INT missing" as "--spp needs a value"; empty when the text is not of
+// that form.
+std::string MissingValueMessage(const std::string& text) {
+  const std::size_t colon = text.find(": ");
+  const std::string missing = " missing";
+  if (colon == std::string::npos || text.find(" required ", colon) == std::string::npos ||
+      text.size() < missing.size() ||
+      text.compare(text.size() - missing.size(), missing.size(), missing) != 0)
+    return "";
+  return text.substr(0, colon) + " needs a value";
+}
+
 }  // namespace
 
 void CheckCommandName(const CLI::App& app, int argc, const char* const* argv) {
@@ -136,5 +170,11 @@ std::string ParseFailureMessage(const CLI::App& app, const CLI::Error& error) {
     const std::string message = UnexpectedMessage(Chosen(app));
     if (!message.empty()) return message;
   }
-  return std::string(error.what()) + " (see --help)";
+  std::string message;
+  if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr) {
+    message = UnreadValueMessage(Chosen(app), error.what());
+  } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+    message = MissingValueMessage(error.what());
+  }
+  return (message.empty() ? std::string(error.what()) : message) + " (see --help)";
 }

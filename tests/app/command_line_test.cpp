@@ -45,6 +45,11 @@ TEST(CommandLineTest, MistakesAreNamedInOneLineWithStatus2) {
       {"serve --port 0 --set key.pass1=3",
        "--set key.pass1=3: the default scene has no light 'key'"},
       {"serve --port 0 cube.gltf", "cube.gltf: the lab opens JSON scenes"},
+      {"render --width 1.5", "--width: '1.5' is not a whole number (see --help)"},
+      {"render --seed -1", "--seed: '-1' is not a whole number of 0 or more (see --help)"},
+      {"render --exposure abc", "--exposure: 'abc' is not a number (see --help)"},
+      {"farm --frames 1 -o a.exr --wait-timeout soon", "--wait-timeout: 'soon' is not a whole"},
+      {"render --spp", "--spp needs a value (see --help)"},
   };
   const RenderFolder folder;
   for (const auto& c : cases) {

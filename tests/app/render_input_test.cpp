@@ -388,7 +388,7 @@ const BadInput kBadInputs[] = {
     {.name = "HugeOptionValue",
      .scene = Text(GoodScene().dump()),
      .options = "--width " + std::string(100000, 'w'),
-     .message = {"--width = wwww", "… (100000 characters) (see --help)"}},
+     .message = {"--width: 'wwww", "… (100002 characters) is not a whole number (see --help)"}},
     {.name = "SecondOutputCannotBeWritten",
      .scene = Text(GoodScene().dump()),
      .options = "--attenuation /proc/out.pfm",
