@@ -8,6 +8,7 @@
 #include "image/output_files.h"
 #include "render/failure.h"
 #include "render/frame_list.h"
+#include "render/frame_outputs.h"
 #include "render/light_settings.h"
 #include "scene/default_scene.h"
 #include "scene/gltf_scene.h"
@@ -88,6 +89,8 @@ FarmPlan MakePlan(const ClassDesc2& classDesc, const FarmCommandOptions& options
   for (const std::string& setting : options.settings)
     settings.push_back(ParseLightSetting(classDesc, setting));
   SettingsByLight(scene, options.scene.value_or("the default scene"), settings);
+  // The tiles are EXR files whose layers are the lights' names, as render would refuse them.
+  CheckLayerNames("--out", options.out, scene.lights);
   plan.program = std::filesystem::read_symlink("/proc/self/exe");
   if (options.module) plan.module = std::filesystem::absolute(*options.module).lexically_normal();
   CheckNameFits("--out", options.out);

@@ -161,8 +161,16 @@ std::string LightLayerName(const SceneLight& light, std::size_t index) {
 
 void CheckLayerNames(const char* option, const std::string& path,
                      const std::vector<SceneLight>& lights) {
+  // OpenEXR cuts a name at 255 bytes: "areashadows/LAYER/settings" must keep its whole layer.
+  constexpr std::size_t kLongestLayer =
+      255 - std::char_traits<char>::length("areashadows//settings");
   for (std::size_t i = 0; i < lights.size(); ++i) {
     const std::string layer = LightLayerName(lights[i], i);
+    if (layer.size() > kLongestLayer) {
+      throw UsageError(std::string(option) + ": " + path + ": " + lights[i].field +
+                       "'s name is longer than the " + std::to_string(kLongestLayer) +
+                       " bytes that an OpenEXR layer's name may have");
+    }
     for (std::size_t j = 0; j < i; ++j) {
       if (layer == LightLayerName(lights[j], j)) {
         throw UsageError(std::string(option) + ": " + path + ": " + lights[j].field + " and " +

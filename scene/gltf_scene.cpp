@@ -170,7 +170,9 @@ tinygltf::Model ReadModel(std::string_view bytes, bool binary, const std::string
     throw SceneError(shownName + ": " + OneLine(failure.what()));
   }
   if (!access.failure.empty()) throw SceneError(shownName + ": " + access.failure);
-  if (!read) throw SceneError(shownName + ": " + OneLine(error));
+  // The library notes some errors, such as an array of the wrong length, and goes on with a
+  // default in their place: they are refused as the ones it stops on.
+  if (!read || !error.empty()) throw SceneError(shownName + ": " + OneLine(error));
   return model;
 }
 
@@ -360,6 +362,8 @@ SceneLight ReadLight(const Source& source, int index, const tinygltf::Node& node
   SceneLight scene;
   scene.field = nodeField;
   scene.name = !node.name.empty() ? node.name : light.name;
+  if (scene.name.find('\0') != std::string::npos)
+    source.Fail(nodeField + ".name", "must not hold a NUL character");
   if (light.type == "point") {
     scene.kind = SceneLight::Kind::point;
   } else if (light.type == "spot") {

@@ -321,6 +321,9 @@ SceneLight ReadLight(const Field& field, double fps) {
   if (field.Has("name")) {
     light.name = field["name"].String();
     if (light.name.empty()) field["name"].Fail("must not be empty");
+    // Files and their layers take a name up to its first NUL.
+    if (light.name.find('\0') != std::string::npos)
+      field["name"].Fail("must not hold a NUL character");
   }
   SceneLight::KeyedFields& keys = light.keys;
   light.position = Animatable(field["position"], keys.position, VectorValue);

@@ -248,6 +248,12 @@ TEST_F(RenderMetadataTest, RefusesWhatTheFilesCannotHoldWithNothingWritten) {
   json clash = TwoLightScene();
   clash["lights"][0]["name"] = "light1";
   WriteText(folder / "clash.json", clash.dump());
+  json longName = TwoLightScene();
+  longName["lights"][0]["name"] = std::string(235, 'k');
+  WriteText(folder / "long.json", longName.dump());
+  json nulName = TwoLightScene();
+  nulName["lights"][0]["name"] = std::string("a\0b", 3);
+  WriteText(folder / "nul.json", nulName.dump());
   const struct {
     std::string prefix, options, message;
   } cases[] = {
@@ -263,12 +269,18 @@ TEST_F(RenderMetadataTest, RefusesWhatTheFilesCannotHoldWithNothingWritten) {
       {"", "clash.json --out a.png --attenuation s.exr",
        "--attenuation: s.exr: lights[0] and lights[1] would both be the layer 'light1'; give them "
        "names of their own"},
+      // OpenEXR would cut the names: at 255 bytes, and at a NUL.
+      {"", "long.json --out a.exr",
+       "--out: a.exr: lights[0]'s name is longer than the 234 bytes that an OpenEXR layer's name "
+       "may have"},
+      {"", "nul.json --out a.png", "nul.json: lights[0].name: must not hold a NUL character"},
   };
   for (const auto& c : cases) {
     const ProgramRun run = folder.Run("render " + c.options + Size(), c.prefix);
     EXPECT_EQ(run.status, 2) << c.prefix << ' ' << c.options;
     EXPECT_EQ(run.err, "areashadows: " + c.message + "\n") << c.prefix << ' ' << c.options;
-    EXPECT_EQ(folder.Files(), (std::vector<std::string>{"clash.json", "two.json"}));
+    EXPECT_EQ(folder.Files(),
+              (std::vector<std::string>{"clash.json", "long.json", "nul.json", "two.json"}));
   }
   // Its pixels alone, a PNG's and PFM's, need no layers.
   Render("clash.json --out a.png --attenuation s.pfm");

@@ -136,6 +136,12 @@ TEST_F(FarmCommandTest, DryRunPrintsBothSubmissionsAndTheirScriptsAndWritesNothi
 
 TEST_F(FarmCommandTest, BadInputIsRefusedWithItsReasonAndNothingWritten) {
   std::filesystem::create_directory(folder / "folder.0001.exr");
+  // Two lights whose tiles' layers would share a name.
+  WriteText(folder / "clash.json",
+            R"({"camera": {"type": "orthographic", "position": [0, 0, 10], "target": [0, 0, 0],
+                "up": [0, 1, 0], "width": 10}, "objects": [], "lights": [
+                {"type": "point", "name": "light1", "position": [0, 0, 9], "target": [0, 0, 0]},
+                {"type": "point", "position": [1, 0, 9], "target": [0, 0, 0]}]})");
   struct Case {
     const char* options;
     const char* message;
@@ -165,6 +171,7 @@ TEST_F(FarmCommandTest, BadInputIsRefusedWithItsReasonAndNothingWritten) {
       {"--out nowhere/shot.####.exr", "--out: there is no folder"},
       {"--out folder.####.exr --frames 1", "folder.0001.exr is not a regular file"},
       {"nowhere.json", "nowhere.json: cannot read the file"},
+      {"clash.json", "lights[0] and lights[1] would both be the layer 'light1'"},
       {"--set pass1=99", "pass1: 99 is outside the range 1..15"},
       {"--set key.pass1=4", "--set key.pass1=4: the default scene has no light 'key'"},
       {"--mode cone", "--mode: 'cone' is not one of"},
@@ -190,7 +197,7 @@ TEST_F(FarmCommandTest, BadInputIsRefusedWithItsReasonAndNothingWritten) {
     EXPECT_NE(run.err.find(bad.message), std::string::npos) << spoiled << ": " << run.err;
     EXPECT_EQ(Lines(run.err), 1) << spoiled << ": " << run.err;
   }
-  EXPECT_EQ(folder.Files(), std::vector<std::string>{"folder.0001.exr"});
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"clash.json", "folder.0001.exr"}));
 }
 
 // The scene's path, the module's and the settings, one of them for one light, reach the render

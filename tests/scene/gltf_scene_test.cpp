@@ -281,6 +281,12 @@ const BadGltf kBadFiles[] = {
        d["materials"][0]["pbrMetallicRoughness"]["baseColorFactor"] = {2, 0, 0, 1};
      },
      "scene.gltf: materials[0].pbrMetallicRoughness.baseColorFactor: must lie within 0..1"},
+    // The library notes this and would go on with white.
+    {"BaseColourOfTwoNumbers",
+     [](json& d) {
+       d["materials"][0]["pbrMetallicRoughness"]["baseColorFactor"] = {1, 1};
+     },
+     "scene.gltf: Array length of `baseColorFactor`"},
     {"UnknownAlphaMode", [](json& d) { d["materials"][0]["alphaMode"] = "GLASS"; },
      "scene.gltf: materials[0].alphaMode: 'GLASS' is not one of OPAQUE, MASK, BLEND"},
     {"LightIndexBeyondTheLights",
