@@ -7,6 +7,7 @@
 #include <utility>
 #include <variant>
 
+#include "render/light_settings.h"
 #include "render/sample_sets.h"
 #include "scene/float_text.h"
 #include "scene/parameter_settings.h"
@@ -74,16 +75,6 @@ std::string ShellWord(const std::string& text) {
   return quoted + "'";
 }
 
-// What --set calls the light: its name when that finds it, as a name wins over an index, else
-// its index.
-std::string LightId(const Scene& scene, int light) {
-  const std::string& name = scene.lights[light].name;
-  for (int i = 0; !name.empty() && i < static_cast<int>(scene.lights.size()); ++i) {
-    if (scene.lights[i].name == name) return i == light ? name : std::to_string(light);
-  }
-  return std::to_string(light);
-}
-
 RuleSettings CurrentRuleSettings(Animatable& shadowType) {
   IParamBlock2* main = shadowType.ParamBlockById(kAreaShadowParamsBlock);
   IParamBlock2* optimization = shadowType.ParamBlockById(kOptimizationParamsBlock);
@@ -121,6 +112,8 @@ LabSession::LabSession(const PluginModule& module, ClassDesc2& classDesc, Scene 
     if (!shadowType) throw std::runtime_error("the module could not create a shadow type");
     ApplySettings(*shadowType, this->scene.lights[i].shadow);
     sceneShadowTypes.push_back(CloneShadowType(*shadowType));
+    if (!sceneShadowTypes.back())
+      throw std::runtime_error("the module could not copy a shadow type");
     if (i < overrides.size()) ApplySettings(*shadowType, overrides[i]);
     shadowTypes.push_back(std::move(shadowType));
   }
@@ -193,8 +186,15 @@ std::string LabSession::CommandLine(const std::string& sceneFile, int width, int
   std::string command = "areashadows render";
   if (!sceneFile.empty()) command += " " + ShellWord(sceneFile);
   command += " --width " + std::to_string(width) + " --height " + std::to_string(height);
+  std::string unnamed;
   for (int light = 0; light < LightCount(); ++light) {
-    const std::string id = LightId(scene, light);
+    const std::optional<std::string> found = LightSettingId(scene, light);
+    if (!found) {
+      unnamed += " # light " + std::to_string(light) +
+                 "'s settings cannot be given: another light is named " + std::to_string(light);
+      continue;
+    }
+    const std::string& id = *found;
     for (int i = 0; i < classDesc.NumParamBlockDescs(); ++i) {
       ParamBlockDesc2& desc = *classDesc.GetParamBlockDesc(i);
       IParamBlock2& block = *shadowTypes[light]->ParamBlockById(desc.Block().id);
@@ -206,7 +206,7 @@ std::string LabSession::CommandLine(const std::string& sceneFile, int width, int
       }
     }
   }
-  return command;
+  return command + unnamed;
 }
 
 std::vector<ShadowTypePtr> LabSession::CloneShadowTypes() const {

@@ -71,3 +71,12 @@ std::vector<std::vector<ParameterSetting>> SettingsByLight(const Scene& scene,
   }
   return byLight;
 }
+
+std::optional<std::string> LightSettingId(const Scene& scene, std::size_t light) {
+  const std::string& name = scene.lights.at(light).name;
+  if (!name.empty() && name.find('=') == std::string::npos && FindLight(scene, name) == light)
+    return name;
+  const std::string index = std::to_string(light);
+  if (FindLight(scene, index) == light) return index;
+  return std::nullopt;
+}

@@ -30,3 +30,8 @@ LightSetting ParseLightSetting(const ClassDesc2& classDesc, const std::string& t
 std::vector<std::vector<ParameterSetting>> SettingsByLight(const Scene& scene,
                                                            const std::string& sceneName,
                                                            std::span<const LightSetting> settings);
+
+// What LIGHT in --set LIGHT.NAME=VALUE may be so that SettingsByLight finds light (an index of
+// scene's lights) and no other: its name, when the name holds no '=' and no light before it has
+// that name; else its index, when no light has that for a name; none when neither finds it.
+std::optional<std::string> LightSettingId(const Scene& scene, std::size_t light);
