@@ -204,12 +204,14 @@ LabResponse LabHandler::Render(const LabRequest& request) {
   if (renderSize == std::end(kRenderSizes))
     throw BadRequest("size: '" + sizeName + "' is not coarse, preview or full");
   const int sizeIndex = static_cast<int>(renderSize - std::begin(kRenderSizes));
+  static_assert(std::tuple_size_v<decltype(lastPictures)> == std::size(kRenderSizes));
   auto overtaken = [&] {
     return stopped || latestVersion != version || cancelledVersion == version;
   };
 
   const std::lock_guard renderLock(renderMutex);
-  if (lastSize == sizeIndex && lastVersion == version && !overtaken()) return lastPicture;
+  if (lastVersion == version && lastPictures[sizeIndex] && !overtaken())
+    return *lastPictures[sizeIndex];
   // The render's own clones of the settings, so that changes can go on while it runs.
   std::vector<ShadowTypePtr> shadowTypes;
   {
@@ -257,9 +259,9 @@ LabResponse LabHandler::Render(const LabRequest& request) {
       {"X-Second-Pass-Share", std::to_string(result.stats.secondPassPoints / points)},
       {"X-Seconds", std::to_string(result.seconds)},
       {"Cache-Control", "no-store"}};
+  if (lastVersion != version) lastPictures = {};
   lastVersion = version;
-  lastSize = sizeIndex;
-  lastPicture = response;
+  lastPictures[sizeIndex] = response;
   return response;
 }
 

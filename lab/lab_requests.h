@@ -12,9 +12,11 @@
 //   GET  /scene                  the scene with the current settings, as a JSON download
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,8 +88,8 @@ class LabHandler {
   std::atomic<int> renderingSize{-1};
   std::atomic<std::int64_t> renderingPixels{0};
   std::atomic<std::int64_t> renderedPixels{0};
-  // The last picture made, under renderMutex: several pages of the same settings ask for it.
-  std::uint64_t lastVersion = 0;
-  int lastSize = -1;
-  LabResponse lastPicture;
+  // The pictures of the last version made, one per size (empty until made), under
+  // renderMutex: several pages of the same settings ask for each size in turn.
+  std::uint64_t lastVersion = UINT64_MAX;
+  std::array<std::optional<LabResponse>, 3> lastPictures;
 };
