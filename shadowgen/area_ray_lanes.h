@@ -2,13 +2,13 @@
 // SSE2's four (area_ray_batch.cpp) or AVX's eight (area_ray_batch_avx.cpp). A lane's operations
 // are the same in either, and both round each lane as the scalar instructions do.
 //
-// Everything here has internal linkage. Each file that includes it compiles its own copy for its
-// own instruction set, so that no copy compiled for AVX can stand in for one that is called on a
-// processor without it.
+// Everything here has internal linkage, and it calls no template of the standard library (whose
+// instances are weak symbols, one kept for all callers): each file that includes it compiles its
+// own copy for its own instruction set, so that no copy compiled for AVX can stand in for one
+// that is called on a processor without it.
 #pragma once
 
-#include <algorithm>
-#include <iterator>
+#include <cstring>
 
 #include "host/crt_rand.h"
 #include "shadowgen/area_ray_setup.h"
@@ -119,12 +119,12 @@ class RayLanes {
     float u[kWidth], v[kWidth];
 
     void Fill(const AreaPass& pass, int index, int samples) {
-      std::fill(std::begin(points), std::end(points), 0.0f);
-      std::fill(std::begin(u), std::end(u), 0.0f);
-      std::fill(std::begin(v), std::end(v), 0.0f);
-      std::copy(pass.points + 3 * index, pass.points + 3 * (index + samples), points);
-      std::copy(pass.spreadU + index, pass.spreadU + index + samples, u);
-      std::copy(pass.spreadV + index, pass.spreadV + index + samples, v);
+      std::memset(points, 0, sizeof points);
+      std::memset(u, 0, sizeof u);
+      std::memset(v, 0, sizeof v);
+      std::memcpy(points, pass.points + 3 * index, 3 * samples * sizeof(float));
+      std::memcpy(u, pass.spreadU + index, samples * sizeof(float));
+      std::memcpy(v, pass.spreadV + index, samples * sizeof(float));
     }
   };
 
@@ -144,7 +144,7 @@ class RayLanes {
     int drawn[3 * kAreaRayBatchSize];
     if (pass.jittered) {
       CrtRandDraws(drawn, 3 * count);
-      std::fill(drawn + 3 * count, drawn + 3 * kWidth * groups, 0);
+      std::memset(drawn + 3 * count, 0, 3 * (kWidth * groups - count) * sizeof(int));
     }
 
     // 1. Sample points, origins, receiving points and the unnormalised directions, their
