@@ -231,7 +231,8 @@ CLI::App* AddServeCommand(CLI::App& app, LabServerOptions& options, const std::s
       ->capture_default_str();
   command
       ->add_option("--host", options.host,
-                   "Address to serve on; other than the loopback address, anyone who can reach "
+                   "Address to serve on, as browsers elsewhere will name it (a wildcard serves "
+                   "only this machine's); other than the loopback address, anyone who can reach "
                    "it can use the lab")
       ->capture_default_str();
   AddImageOptions(*command, options.width, options.height, options.threads);

@@ -1,5 +1,5 @@
-// The "serve" sub-command: checks its options, opens the shadow lab's module beside the program
-// and serves until SIGINT or SIGTERM.
+// The "serve" sub-command: checks its options, opens the shadow lab's module among the program's
+// modules (lib/areashadows/) and serves until SIGINT or SIGTERM.
 #pragma once
 
 #include "host/class_desc.h"

@@ -45,8 +45,9 @@ JobRecords ShowJob(const std::string& job) {
   return records;
 }
 
-// The task indexes of an ArrayTaskId: "3", "4-7", "1,3,5-7", with a "%N" limit after them.
-std::vector<std::size_t> TaskIndexes(const std::string& text) {
+// The task indexes below count of an ArrayTaskId: "3", "4-7", "1,3,5-7", with a "%N" limit after
+// them.
+std::vector<std::size_t> TaskIndexes(const std::string& text, std::size_t count) {
   std::vector<std::size_t> indexes;
   std::istringstream items(text.substr(0, text.find('%')));
   for (std::string item; std::getline(items, item, ',');) {
@@ -61,7 +62,7 @@ std::vector<std::size_t> TaskIndexes(const std::string& text) {
                std::from_chars(begin + dash + 1, end, last).ptr != end) {
       continue;
     }
-    for (std::size_t i = first; i <= last; ++i)
+    for (std::size_t i = first; i <= last && i < count; ++i)
       indexes.push_back(i);
   }
   return indexes;
@@ -99,9 +100,8 @@ std::string ArrayJob::Update() {
   const JobRecords records = ShowJob(id);
   known = records.known;
   for (const std::string& line : records.lines) {
-    for (const std::size_t index : TaskIndexes(Field(line, "ArrayTaskId"))) {
-      if (index < states.size()) states[index] = Field(line, "JobState");
-    }
+    for (const std::size_t index : TaskIndexes(Field(line, "ArrayTaskId"), states.size()))
+      states[index] = Field(line, "JobState");
   }
   return records.error;
 }

@@ -66,7 +66,8 @@ ViewScene::ViewScene(const EmbreeDevice& device, Frame& frame)
   rtcCommitScene(scene);
   if (rtcGetDeviceError(device.Handle()) != RTC_ERROR_NONE) {
     // The scene is not released: after a failed build Embree's release ends the process (its
-    // pool's task group was never waited for), and the failure ends the command anyway.
+    // pool's task group was never waited for). The failure ends a command; a lab that goes on
+    // serving keeps the failed scene, a leak that only a build's failure costs.
     const std::string error = device.TakeFirstError();
     // Embree's pool starts its threads as the first build needs them.
     if (error.find("pthread_create") != std::string::npos)
