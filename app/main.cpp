@@ -340,6 +340,9 @@ int main(int argc, char** argv) {
   }
   if (*renderCommand) return RunRenderCommand(*classDesc, render);
   if (*farmCommand) return RunFarmCommand(*classDesc, farm);
-  if (*serveCommand) return RunServeCommand(*module, *classDesc, serve);
+  if (*serveCommand) {
+    if (namedModule) serve.module = modulePath;
+    return RunServeCommand(*module, *classDesc, serve);
+  }
   return 0;
 }

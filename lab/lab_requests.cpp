@@ -107,10 +107,12 @@ constexpr RenderSize kRenderSizes[] = {{"coarse", 8}, {"preview", 2}, {"full", 1
 
 }  // namespace
 
-LabHandler::LabHandler(LabSession& session, LabRenderSize size, std::string sceneFile)
+LabHandler::LabHandler(LabSession& session, LabRenderSize size, std::string sceneFile,
+                       std::string moduleFile)
     : session(session),
       size(size),
       sceneFile(std::move(sceneFile)),
+      moduleFile(std::move(moduleFile)),
       latestVersion(session.Version()) {}
 
 LabResponse LabHandler::Handle(const LabRequest& request) {
@@ -156,7 +158,7 @@ nlohmann::ordered_json LabHandler::ControlsJson() const {
   nlohmann::ordered_json controls = session.Controls();
   controls["width"] = size.width;
   controls["height"] = size.height;
-  controls["command"] = session.CommandLine(sceneFile, size.width, size.height);
+  controls["command"] = session.CommandLine(sceneFile, moduleFile, size.width, size.height);
   return controls;
 }
 

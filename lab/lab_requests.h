@@ -52,8 +52,10 @@ struct LabRenderSize {
 
 class LabHandler {
  public:
-  // sceneFile is the scene as the render command would name it, empty for the default scene.
-  LabHandler(LabSession& session, LabRenderSize size, std::string sceneFile = {});
+  // sceneFile is the scene as the render command would name it, empty for the default scene;
+  // moduleFile the module that serve was told to load, empty for the program's own.
+  LabHandler(LabSession& session, LabRenderSize size, std::string sceneFile = {},
+             std::string moduleFile = {});
 
   // Answers any request, however malformed: 400 with a message for a bad one, 404 for an unknown
   // path, 405 with Allow for a method that the path does not answer, 409 for a render that a newer
@@ -76,6 +78,7 @@ class LabHandler {
   LabSession& session;
   const LabRenderSize size;
   const std::string sceneFile;
+  const std::string moduleFile;
   EmbreeDevice device;
   std::mutex sessionMutex;  // guards session
   std::mutex renderMutex;   // held by the one render that runs

@@ -390,7 +390,7 @@ Failure Serve(const LabServerOptions& options, LabSession& session) {
 
   LabHandler handler(
       session, {options.width, options.height, options.threads.value_or(DefaultThreadCount())},
-      options.scene.value_or(""));
+      options.scene.value_or(""), options.module.value_or(""));
   std::string why;
   const std::optional<Listener> listener = Listen(options.host, options.port, why);
   const std::string cannotServe =

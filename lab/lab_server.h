@@ -19,7 +19,8 @@ struct LabServerOptions {
   int port = 8080;  // 0: any free port
   int width = 1280;
   int height = 720;
-  std::optional<int> threads;  // none: one per core that the process may use
+  std::optional<int> threads;         // none: one per core that the process may use
+  std::optional<std::string> module;  // the module given with --module, for the command line
   // NAME=VALUE or LIGHT.NAME=VALUE, after each light's scene settings, as render's --set
   std::vector<std::string> settings;
 };

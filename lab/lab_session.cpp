@@ -182,9 +182,11 @@ nlohmann::ordered_json LabSession::Controls() const {
   return {{"version", version}, {"scene", sceneName}, {"lights", lights}};
 }
 
-std::string LabSession::CommandLine(const std::string& sceneFile, int width, int height) const {
+std::string LabSession::CommandLine(const std::string& sceneFile, const std::string& moduleFile,
+                                    int width, int height) const {
   std::string command = "areashadows render";
   if (!sceneFile.empty()) command += " " + ShellWord(sceneFile);
+  if (!moduleFile.empty()) command += " --module " + ShellWord(moduleFile);
   command += " --width " + std::to_string(width) + " --height " + std::to_string(height);
   std::string unnamed;
   for (int light = 0; light < LightCount(); ++light) {

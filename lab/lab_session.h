@@ -45,10 +45,12 @@ class LabSession {
   // value in the scene file and whether its rule enables it now.
   nlohmann::ordered_json Controls() const;
   // The render command that gives the picture of the settings as they are now: the scene file
-  // (none for the default scene), the size, and a --set for each parameter of each light whose
+  // (none for the default scene), the module (none for the program's own), the size, and a --set
+  // for each parameter of each light whose
   // value is not the scene file's, the light by its name, else by its index. Quoted for a POSIX
   // shell.
-  std::string CommandLine(const std::string& sceneFile, int width, int height) const;
+  std::string CommandLine(const std::string& sceneFile, const std::string& moduleFile, int width,
+                          int height) const;
   // A clone of every light's shadow type as it is now, for a render that runs while the settings
   // change; null for one that the module could not make.
   std::vector<ShadowTypePtr> CloneShadowTypes() const;

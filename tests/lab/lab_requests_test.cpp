@@ -229,6 +229,16 @@ TEST(LabCommandLineTest, SetsWhatDiffersFromTheSceneByTheLightsName) {
     EXPECT_EQ(controls["lights"][0]["name"], "key light");
     EXPECT_EQ(controls["lights"][1]["name"], "Light 2 (spot)");
   }
+  // A lab that loaded another module names it, as the render must load the same.
+  LabHandler other{
+      session, {.width = 64, .height = 36, .threads = 1}, "my scene.json", "/opt/shadows/it's.so"};
+  const nlohmann::json controls =
+      nlohmann::json::parse(other.Handle({"GET", "/controls", {}}).body);
+  EXPECT_EQ(
+      controls["command"].get<std::string>().rfind(
+          "areashadows render 'my scene.json' --module '/opt/shadows/it'\\''s.so' --width 64", 0),
+      0u)
+      << controls["command"];
 }
 
 // serve's settings come after the scene's: for every light, or for the light of one name.
