@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <iostream>
 #include <string>
 
 #include "app/report_failure.h"
@@ -51,8 +52,13 @@ int RunServeCommand(const PluginModule& module, ClassDesc2& classDesc,
   try {
     CheckOptions(classDesc, options);
     const LabEntry serve = OpenLab();
+    LabServerOptions told = options;
+    told.say = [](const std::string& line) { std::cout << "areashadows: " << line << std::endl; };
+    told.warn = [](const std::string& line) {
+      std::cerr << "areashadows: warning: " << line << std::endl;
+    };
     Failure outcome;
-    serve(module, classDesc, options, outcome);
+    serve(module, classDesc, told, outcome);
     if (outcome.status != kExitOk) PrintFailure(outcome.message);
     return outcome.status;
   } catch (...) {

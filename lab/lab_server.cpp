@@ -20,7 +20,6 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -404,18 +403,20 @@ Failure Serve(const LabServerOptions& options, LabSession& session) {
     close(listener->socket);
     return {cannotServe + ": the web server did not start", kExitFailure};
   }
-  if (!listener->loopback) {
-    std::cerr << "areashadows: warning: the shadow lab listens on " << options.host
-              << ", not only on this machine: anyone who can reach it can drive the lab"
-              << std::endl;
+  if (!listener->loopback && options.warn) {
+    options.warn("the shadow lab listens on " + options.host +
+                 ", not only on this machine: anyone who can reach it can drive the lab");
   }
-  std::cout << "areashadows: the shadow lab of " << session.SceneName() << " is at http://"
-            << UrlHost(options.host) << ':' << listener->port << "/ (Ctrl-C ends it)" << std::endl;
+  if (options.say) {
+    options.say("the shadow lab of " + session.SceneName() + " is at http://" +
+                UrlHost(options.host) + ':' + std::to_string(listener->port) +
+                "/ (Ctrl-C ends it)");
+  }
   int signal = 0;
   sigwait(&signals, &signal);
   server.Stop();
   MHD_stop_daemon(daemon);  // which closes the listening socket
-  std::cout << "areashadows: the shadow lab has stopped" << std::endl;
+  if (options.say) options.say("the shadow lab has stopped");
   return {"", kExitOk};
 }
 

@@ -4,6 +4,7 @@
 // other command.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,13 +24,16 @@ struct LabServerOptions {
   std::optional<std::string> module;  // the module given with --module, for the command line
   // NAME=VALUE or LIGHT.NAME=VALUE, after each light's scene settings, as render's --set
   std::vector<std::string> settings;
+  // Where the lab's lines go, which the program prints: what it serves and when it stops, and a
+  // warning. May be empty.
+  std::function<void(const std::string&line)> say, warn;
 };
 
-// Loads the scene, prints the address it serves on stdout (with a warning on stderr when that is
-// not loopback only) and answers requests until SIGINT or SIGTERM; then answers kExitOk. A scene
+// Loads the scene, says the address it serves (with a warning when that is not loopback only)
+// and answers requests until SIGINT or SIGTERM; then says it stopped and answers kExitOk. A scene
 // or a setting that cannot be used (kExitBadInput) or an address that cannot be bound
 // (kExitFailure, with the port and the system's reason) is answered as a Failure, and nothing is
-// printed of it.
+// said of it.
 Failure RunLabServer(const PluginModule& module, ClassDesc2& classDesc,
                      const LabServerOptions& options);
 
