@@ -92,26 +92,6 @@ bool OnPath(const std::string& name) {
   return false;
 }
 
-std::string ShellQuote(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
-std::string ShellWord(const std::string& text) {
-  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
-           std::strchr("%+,-./:=@_", c) != nullptr;
-  });
-  return plain ? text : ShellQuote(text);
-}
-
 std::string CommandLine(const std::vector<std::string>& args) {
   std::string line;
   for (const std::string& arg : args)

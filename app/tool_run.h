@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "render/shell_words.h"
+
 // One process of a tool, run with an argument vector, and what it printed.
 struct ToolRun {
   int status = 0;
@@ -22,12 +24,6 @@ std::string ToolComplaint(const ToolRun& run);
 
 // Whether an executable file of that name is in a folder of PATH.
 bool OnPath(const std::string& name);
-
-// text as one word of a POSIX shell: in single quotes, each ' closed, escaped and reopened.
-std::string ShellQuote(const std::string& text);
-
-// text as a word of a command line that a user reads: quoted only when the shell would change it.
-std::string ShellWord(const std::string& text);
 
 // args as a command line that a user reads, each word as ShellWord gives it.
 std::string CommandLine(const std::vector<std::string>& args);

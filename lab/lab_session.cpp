@@ -9,6 +9,7 @@
 
 #include "render/light_settings.h"
 #include "render/sample_sets.h"
+#include "render/shell_words.h"
 #include "scene/float_text.h"
 #include "scene/parameter_settings.h"
 #include "shadowgen/rollout_rules.h"
@@ -60,19 +61,6 @@ nlohmann::ordered_json SceneValue(IParamBlock2& block, const ParamDef& def) {
   const std::string text = ValueText(block, def);
   if (def.type != TYPE_RGBA) return nlohmann::ordered_json::parse(text);
   return nlohmann::ordered_json::parse("[" + text + "]");
-}
-
-// The text as one word of a POSIX shell: as it is when no character is special, else quoted.
-std::string ShellWord(const std::string& text) {
-  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) ||
-           (c != '\0' && std::strchr("_./=,:+-@%", c) != nullptr);
-  });
-  if (plain) return text;
-  std::string quoted = "'";
-  for (const char c : text)
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
 }
 
 RuleSettings CurrentRuleSettings(Animatable& shadowType) {
