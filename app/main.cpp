@@ -9,6 +9,8 @@
 //   areashadows --version                        the program's, module's and Embree's versions
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -241,6 +243,18 @@ CLI::App* AddServeCommand(CLI::App& app, LabServerOptions& options, const std::s
   return command;
 }
 
+// A command's status, or, after a failure, the end of the program at once, as a library's thread
+// that fails after it does: a pool may still be starting its workers when the command gives up
+// (Embree's, with the address space used up), and the static destructors that a return from main
+// runs would tear the library down under them ("pure virtual method called", an abort). The
+// failure is printed and its outputs removed by then.
+int EndAfter(int status) {
+  if (status != kExitFailure) return status;
+  std::cout.flush();
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -336,13 +350,13 @@ int main(int argc, char** argv) {
   }
   if (*patterns) {
     if (!patternsMode.empty()) settings.insert(settings.begin(), "shadow_Mode=" + patternsMode);
-    return RunPatternsCommand(*module, *classDesc, settings, patternsSvg);
+    return EndAfter(RunPatternsCommand(*module, *classDesc, settings, patternsSvg));
   }
-  if (*renderCommand) return RunRenderCommand(*classDesc, render);
-  if (*farmCommand) return RunFarmCommand(*classDesc, farm);
+  if (*renderCommand) return EndAfter(RunRenderCommand(*classDesc, render));
+  if (*farmCommand) return EndAfter(RunFarmCommand(*classDesc, farm));
   if (*serveCommand) {
     if (namedModule) serve.module = modulePath;
-    return RunServeCommand(*module, *classDesc, serve);
+    return EndAfter(RunServeCommand(*module, *classDesc, serve));
   }
   return 0;
 }
