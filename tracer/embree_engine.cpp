@@ -28,24 +28,29 @@ int EmbreeEngine::ShadowQueryEnabled() {
 
 int EmbreeEngine::TraceShadowRay(const engineShadowRay& ray, ShadeContext& sc, ISectPacket& packet,
                                  int) {
-  const TraceScene* current = QueryScene(sc, packet);
-  return current != nullptr && TraceOpaque(*current, ray, packet, sc) ? 1 : 0;
+  const SharedScene* current = QueryScene(sc, packet);
+  return current != nullptr && TraceOpaque(current->Scene(), current->Culling(), ray, packet, sc)
+             ? 1
+             : 0;
 }
 
 int EmbreeEngine::TraceShadowRayFiltered(const engineShadowRay& ray, Color& filter,
                                          ShadeContext& sc, ISectPacket& packet, int) {
-  const TraceScene* current = QueryScene(sc, packet);
-  return current != nullptr && TraceFiltered(*current, ray, packet, sc, filter) ? 1 : 0;
+  const SharedScene* current = QueryScene(sc, packet);
+  return current != nullptr &&
+                 TraceFiltered(current->Scene(), current->Culling(), ray, packet, sc, filter)
+             ? 1
+             : 0;
 }
 
-const TraceScene* EmbreeEngine::SceneFor(ShadeContext& sc) {
+const SharedScene* EmbreeEngine::SceneFor(ShadeContext& sc) {
   if (device == nullptr) return nullptr;
   const SharedScene* shared =
       scenes.For(sc.renderGlobals, [this](RenderGlobals* globals, const ExclList* exclusions) {
         return SharedScene::Acquire(device, globals, exclusions,
                                     updateStamp.load(std::memory_order_relaxed));
       });
-  return shared != nullptr ? &shared->Scene() : nullptr;
+  return shared;
 }
 
 namespace {
@@ -53,7 +58,7 @@ namespace {
 // Where a packet keeps its query's scene: the engine's update stamp in reserved77 and the scene
 // in the last bytes of reserved104, past the shaded face's record.
 constexpr std::size_t kStampOffset = 3;
-constexpr std::size_t kSceneOffset = sizeof(ISectPacket::reserved104) - sizeof(const TraceScene*);
+constexpr std::size_t kSceneOffset = sizeof(ISectPacket::reserved104) - sizeof(const SharedScene*);
 static_assert(kStampOffset + sizeof(std::uint64_t) <= sizeof(ISectPacket::reserved77));
 static_assert(sizeof(ShadedFaceRecord) <= kSceneOffset);
 
@@ -62,14 +67,14 @@ static_assert(sizeof(ShadedFaceRecord) <= kSceneOffset);
 // The scenes found since an update live until the next one, so a packet that holds this
 // engine's present stamp names a live scene, of sc's globals when they are the scene's. A packet
 // made anew holds stamp 0, which no update has.
-const TraceScene* EmbreeEngine::QueryScene(ShadeContext& sc, ISectPacket& packet) {
+const SharedScene* EmbreeEngine::QueryScene(ShadeContext& sc, ISectPacket& packet) {
   const std::uint64_t stamp = updateStamp.load(std::memory_order_relaxed);
   std::uint64_t heldStamp;
-  const TraceScene* held;
+  const SharedScene* held;
   std::memcpy(&heldStamp, packet.reserved77 + kStampOffset, sizeof heldStamp);
   std::memcpy(&held, packet.reserved104 + kSceneOffset, sizeof held);
   if (heldStamp == stamp && held->Globals() == sc.renderGlobals) return held;
-  const TraceScene* found = SceneFor(sc);
+  const SharedScene* found = SceneFor(sc);
   if (found != nullptr) {
     std::memcpy(packet.reserved77 + kStampOffset, &stamp, sizeof stamp);
     std::memcpy(packet.reserved104 + kSceneOffset, &found, sizeof found);

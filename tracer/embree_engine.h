@@ -41,9 +41,9 @@ class EmbreeEngine : public VantorEngine {
 
  private:
   // The scene of sc's render globals, built now if need be; null when there is none.
-  const TraceScene* SceneFor(ShadeContext& sc);
+  const SharedScene* SceneFor(ShadeContext& sc);
   // SceneFor(sc), kept in the packet for the rest of its query.
-  const TraceScene* QueryScene(ShadeContext& sc, ISectPacket& packet);
+  const SharedScene* QueryScene(ShadeContext& sc, ISectPacket& packet);
 
   RTCDevice device;  // null when Embree could not start
   // When the engine was made or last updated: the scenes built since then serve it.

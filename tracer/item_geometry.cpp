@@ -48,6 +48,7 @@ bool ItemGeometry::Fill(RenderItem& item, std::uint32_t index, float* vertices,
   FillIndices(index, mesh, indices);
   this->vertices = vertices;
   this->indices = indices;
+  numVertices = static_cast<std::uint32_t>(mesh.numVerts);
   numFaces = static_cast<std::uint32_t>(mesh.numFaces);
   faces = mesh.faces;
   return true;

@@ -35,9 +35,16 @@ class ItemGeometry : public OrlaHeapOperators {
   bool Fill(RenderItem& item, std::uint32_t index, float* vertices, std::uint32_t* indices);
 
   std::uint32_t FaceCount() const { return numFaces; }
+  // The camera-space vertices, three floats each, as Embree reads them.
+  const float* Vertices() const { return vertices; }
+  std::uint32_t VertexCount() const { return numVertices; }
+  // The vertex at corner 0, 1 or 2 of a face.
+  std::uint32_t VertexIndex(std::uint32_t face, int corner) const {
+    return indices[3 * face + corner];
+  }
   // Corner 0, 1 or 2 of a face, camera space.
   Point3 Corner(std::uint32_t face, int corner) const {
-    const float* v = vertices + 3 * indices[3 * face + corner];
+    const float* v = vertices + 3 * VertexIndex(face, corner);
     return Point3(v[0], v[1], v[2]);
   }
   // What the face's material does to shadow rays; null when it stops them.
@@ -52,6 +59,7 @@ class ItemGeometry : public OrlaHeapOperators {
 
   const float* vertices = nullptr;
   const std::uint32_t* indices = nullptr;
+  std::uint32_t numVertices = 0;
   std::uint32_t numFaces = 0;
   const Face* faces = nullptr;        // the host's faces, read for their material ids
   MaterialFilter* filters = nullptr;  // by material id; null when every material is opaque

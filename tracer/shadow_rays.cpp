@@ -6,10 +6,24 @@
 
 namespace {
 
+// The face that a hit names: in the frame's scene its primitive id, in a culled scene the face
+// that its primitive id stands for.
+struct SceneFaces {
+  std::uint32_t operator()(std::uint32_t, std::uint32_t prim) const { return prim; }
+};
+struct CulledFaces {
+  const CulledScenes* culled;
+  std::uint32_t operator()(std::uint32_t item, std::uint32_t prim) const {
+    return culled->Face(item, prim);
+  }
+};
+
 // Embree hands the context back to the filter functions, so the per-ray state follows it.
+template <typename Faces>
 struct OpaqueRay {
-  OpaqueRay(const ItemView& items, ISectPacket& packet, const Point3& direction, ShadeContext& sc)
-      : rules(items, packet, direction, sc) {
+  OpaqueRay(const ItemView& items, ISectPacket& packet, const Point3& direction, ShadeContext& sc,
+            Faces faces)
+      : rules(items, packet, direction, sc), faces(faces) {
     rtcInitIntersectContext(&embree);
     embree.filter = OpaqueFilter;
   }
@@ -17,16 +31,19 @@ struct OpaqueRay {
 
   RTCIntersectContext embree;  // first
   BlockingRules rules;
+  Faces faces;
 };
 
 struct CrossedFace {
-  std::uint32_t geomId, primId;
+  std::uint32_t item, face;
 };
 
 // The record of crossed faces is left uninitialised: only its first `crossings` entries are read.
+template <typename Faces>
 struct FilteredRay {
-  FilteredRay(const ItemView& items, ISectPacket& packet, const Point3& direction, ShadeContext& sc)
-      : rules(items, packet, direction, sc) {
+  FilteredRay(const ItemView& items, ISectPacket& packet, const Point3& direction, ShadeContext& sc,
+              Faces faces)
+      : rules(items, packet, direction, sc), faces(faces) {
     rtcInitIntersectContext(&embree);
     embree.filter = TransparentFilter;
   }
@@ -34,15 +51,16 @@ struct FilteredRay {
 
   RTCIntersectContext embree;  // first
   BlockingRules rules;
+  Faces faces;
   Color filter{1, 1, 1};  // the product of the transparent faces crossed so far
   int crossings = 0;
   // Embree may call the filter more than once for a face: a tree that splits large faces keeps
   // one face in several leaves.
   CrossedFace crossed[kMaxTransparentCrossings];
 
-  bool Crossed(std::uint32_t geomId, std::uint32_t primId) const {
+  bool Crossed(std::uint32_t item, std::uint32_t face) const {
     for (int i = 0; i < crossings; ++i) {
-      if (crossed[i].geomId == geomId && crossed[i].primId == primId) return true;
+      if (crossed[i].item == item && crossed[i].face == face) return true;
     }
     return false;
   }
@@ -69,52 +87,99 @@ Point3 HitNormal(const RTCFilterFunctionNArguments* args) {
                 RTCHitN_Ng_z(args->hit, args->N, 0));
 }
 
-void OpaqueRay::OpaqueFilter(const RTCFilterFunctionNArguments* args) {
+template <typename Faces>
+void OpaqueRay<Faces>::OpaqueFilter(const RTCFilterFunctionNArguments* args) {
   auto* ray = reinterpret_cast<OpaqueRay*>(args->context);
-  if (!ray->rules.MayBlock(HitGeomId(args), HitPrimId(args), HitNormal(args))) args->valid[0] = 0;
+  const std::uint32_t item = HitGeomId(args);
+  if (!ray->rules.MayBlock(item, ray->faces(item, HitPrimId(args)), HitNormal(args)))
+    args->valid[0] = 0;
 }
 
 // A transparent face is recorded and passed; an opaque face, or one crossing too many, is kept
 // as the hit that ends the ray.
-void FilteredRay::TransparentFilter(const RTCFilterFunctionNArguments* args) {
+template <typename Faces>
+void FilteredRay<Faces>::TransparentFilter(const RTCFilterFunctionNArguments* args) {
   auto* ray = reinterpret_cast<FilteredRay*>(args->context);
-  const std::uint32_t geomId = HitGeomId(args);
-  const std::uint32_t primId = HitPrimId(args);
-  const bool passes = !ray->rules.MayBlock(geomId, primId, HitNormal(args));
-  if (passes || ray->Crossed(geomId, primId)) {
+  const std::uint32_t item = HitGeomId(args);
+  const std::uint32_t face = ray->faces(item, HitPrimId(args));
+  const bool passes = !ray->rules.MayBlock(item, face, HitNormal(args));
+  if (passes || ray->Crossed(item, face)) {
     args->valid[0] = 0;
     return;
   }
-  const MaterialFilter* material = ray->rules.Items().Item(geomId)->TransparentFilter(primId);
+  const MaterialFilter* material = ray->rules.Items().Item(item)->TransparentFilter(face);
   if (material == nullptr || ray->crossings == kMaxTransparentCrossings) return;
   args->valid[0] = 0;
-  ray->crossed[ray->crossings++] = {geomId, primId};
+  ray->crossed[ray->crossings++] = {item, face};
   ray->filter = Color(ray->filter.r * material->filter.r, ray->filter.g * material->filter.g,
                       ray->filter.b * material->filter.b);
 }
 
-}  // namespace
-
-bool TraceOpaque(const TraceScene& scene, const engineShadowRay& ray, ISectPacket& packet,
-                 ShadeContext& sc) {
-  RTCRay embreeRay;
-  if (!MakeRay(ray, packet, embreeRay)) return false;
-  OpaqueRay context(scene.Items(), packet, ray.direction, sc);
-  rtcOccluded1(scene.Handle(), &context.embree, &embreeRay);
+// Whether a face of scene blocks the ray; embreeRay is spent.
+template <typename Faces>
+bool Occluded(RTCScene scene, Faces faces, const ItemView& items, const engineShadowRay& ray,
+              ISectPacket& packet, ShadeContext& sc, RTCRay& embreeRay) {
+  OpaqueRay<Faces> context(items, packet, ray.direction, sc, faces);
+  rtcOccluded1(scene, &context.embree, &embreeRay);
   return embreeRay.tfar < 0.0f;
 }
 
-bool TraceFiltered(const TraceScene& scene, const engineShadowRay& ray, ISectPacket& packet,
-                   ShadeContext& sc, Color& filter) {
+// TraceFiltered's answer in scene: -1 when the ray is blocked, else the number of transparent
+// faces crossed, with their product of filters in filter when there are any; embreeRay is spent.
+template <typename Faces>
+int Crossings(RTCScene scene, Faces faces, const ItemView& items, const engineShadowRay& ray,
+              ISectPacket& packet, ShadeContext& sc, RTCRay& embreeRay, Color& filter) {
+  FilteredRay<Faces> context(items, packet, ray.direction, sc, faces);
+  rtcOccluded1(scene, &context.embree, &embreeRay);
+  if (embreeRay.tfar < 0.0f) return -1;
+  if (context.crossings > 0) filter = context.filter;
+  return context.crossings;
+}
+
+// The culled scenes for the ray, when it is one-sided and within the reach of the culling.
+const CulledScenes* CulledFor(const TraceScene& scene, CullingLearner& culling,
+                              const engineShadowRay& ray, const ISectPacket& packet,
+                              const RTCRay& embreeRay) {
+  return packet.twoSidedFlag == 0 ? culling.For(scene, ray, embreeRay.tfar) : nullptr;
+}
+
+// TraceFiltered's answer from that of Crossings.
+bool Answer(int crossings, Color& filter) {
+  if (crossings < 0) filter = Color(0, 0, 0);
+  return crossings != 0;
+}
+
+}  // namespace
+
+bool TraceOpaque(const TraceScene& scene, CullingLearner& culling, const engineShadowRay& ray,
+                 ISectPacket& packet, ShadeContext& sc) {
   RTCRay embreeRay;
   if (!MakeRay(ray, packet, embreeRay)) return false;
-  FilteredRay context(scene.Items(), packet, ray.direction, sc);
-  rtcOccluded1(scene.Handle(), &context.embree, &embreeRay);
-  if (embreeRay.tfar < 0.0f) {
-    filter = Color(0, 0, 0);
-    return true;
+  const ItemView items = scene.Items();
+  const CulledScenes* culled = CulledFor(scene, culling, ray, packet, embreeRay);
+  if (culled == nullptr)
+    return Occluded(scene.Handle(), SceneFaces{}, items, ray, packet, sc, embreeRay);
+  return Occluded(culled->Handle(), CulledFaces{culled}, items, ray, packet, sc, embreeRay);
+}
+
+// The product of one or two filters is the same in any order; a ray that crosses more in the
+// culled scene is traced again in the frame's scene, whose order of crossing is the answer's.
+bool TraceFiltered(const TraceScene& scene, CullingLearner& culling, const engineShadowRay& ray,
+                   ISectPacket& packet, ShadeContext& sc, Color& filter) {
+  RTCRay embreeRay;
+  if (!MakeRay(ray, packet, embreeRay)) return false;
+  const ItemView items = scene.Items();
+  const CulledScenes* culled = CulledFor(scene, culling, ray, packet, embreeRay);
+  if (culled != nullptr) {
+    Color crossed;
+    const int crossings = Crossings(culled->Handle(), CulledFaces{culled}, items, ray, packet, sc,
+                                    embreeRay, crossed);
+    if (crossings <= 2) {
+      if (crossings > 0) filter = crossed;
+      return Answer(crossings, filter);
+    }
+    MakeRay(ray, packet, embreeRay);
   }
-  if (context.crossings == 0) return false;
-  filter = context.filter;
-  return true;
+  return Answer(Crossings(scene.Handle(), SceneFaces{}, items, ray, packet, sc, embreeRay, filter),
+                filter);
 }

@@ -48,7 +48,7 @@ SharedScene* SharedScene::Acquire(RTCDevice device, RenderGlobals* globals,
   const bool built = entry == nullptr;
   if (built) entry = Build(device, globals, exclusions);
   if (entry == nullptr) return nullptr;
-  auto* hold = new SharedScene(entry->scene);
+  auto* hold = new SharedScene(device, entry->scene);
   if (hold == nullptr) {
     if (built) {
       scenes = entry->next;
@@ -62,6 +62,8 @@ SharedScene* SharedScene::Acquire(RTCDevice device, RenderGlobals* globals,
 }
 
 SharedScene::~SharedScene() {
+  // The culled scenes share the scene's vertices, so they go first.
+  culling.Drop();
   std::lock_guard<std::mutex> lock(scenesMutex);
   for (Entry** link = &scenes; *link != nullptr; link = &(*link)->next) {
     Entry* entry = *link;

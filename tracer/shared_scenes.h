@@ -16,6 +16,7 @@
 #include "host/excl_list.h"
 #include "host/host_heap.h"
 #include "tracer/blocking_rules.h"
+#include "tracer/culled_scenes.h"
 #include "tracer/trace_scene.h"
 
 // One engine's hold on a shared scene, as its SceneCache keeps it.
@@ -34,12 +35,15 @@ class SharedScene : public OrlaHeapOperators {
 
   RenderGlobals* Globals() const { return scene->Globals(); }
   const TraceScene& Scene() const { return *scene; }
+  // The engine's culled scenes of this scene, learned from its rays as they are traced.
+  CullingLearner& Culling() const { return culling; }
 
   // The hold that this one replaced within a frame (see SceneCache).
   SharedScene* replaced = nullptr;
 
  private:
-  explicit SharedScene(TraceScene* scene) : scene(scene) {}
+  SharedScene(RTCDevice device, TraceScene* scene) : scene(scene), culling(device) {}
 
   TraceScene* scene;
+  mutable CullingLearner culling;
 };

@@ -31,6 +31,9 @@ class TraceScene : public OrlaHeapOperators {
   // The render items by geometry id: geometry ids are instance indices and primitive ids face
   // indices, so a hit names the item and face that the renderer knows.
   ItemView Items() const { return ItemView(items, numItems, id); }
+  std::uint32_t ItemCount() const { return numItems; }
+  // Whether the item at an instance index casts no shadow.
+  bool Excluded(std::uint32_t item) const { return excludedItems[item] != 0; }
   // Whether exclusions (which may be null) leave out the same items as the scene's did.
   bool ExcludesAsThoseOf(const ExclList* exclusions) const;
 

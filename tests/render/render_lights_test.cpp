@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/crt_rand.h"
 #include "render/frame.h"
 #include "render/plugin_module.h"
 #include "render/render_lights.h"
@@ -47,6 +48,9 @@ struct Outcome {
 Outcome LightFrame(ClassDesc2& desc, const Scene& scene,
                    std::span<const ParameterSetting> overrides) {
   Outcome outcome;
+  // The sphere light jitters its samples with the thread's sequence of draws; each frame starts
+  // it afresh, as the renderer does for each tile, so that frames compare whatever ran before.
+  CrtSeedRand(1);
   try {
     Frame frame(scene);
     frame.SetView(Matrix3());

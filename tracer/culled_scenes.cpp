@@ -1,0 +1,187 @@
+#include "tracer/culled_scenes.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+using Vector = std::array<double, 3>;
+
+Vector Minus(const Vector& a, const Vector& b) {
+  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+
+double DotOf(const Vector& a, const Vector& b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+double LengthOf(const Vector& a) {
+  return std::sqrt(DotOf(a, a));
+}
+
+Vector CrossOf(const Vector& a, const Vector& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+Vector Corner(const ItemGeometry& item, std::uint32_t face, int corner) {
+  const Point3 p = item.Corner(face, corner);
+  return {p.x, p.y, p.z};
+}
+
+// The margin by which a face's plane must have every origin behind it, in units of the float
+// rounding unit times |e1| |e2| (the products in its normal) times (the distance from an origin
+// to a corner + the reach). Embree's test that a ray meets a face weighs T = Ng . (v0 - o)
+// against den = Ng . d, and takes the hit only when T and den have one sign and T <= |den|
+// tfar; the blocking rules then pass the face when their own Ng . d is at least 0. For an
+// origin behind the plane by a distance s, the exact T is s |Ng| > 0, so a hit within the reach
+// has den >= T / tfar; the rounding of Ng, of T and of the two dot products is a few units of
+// 2^-24 times |e1| |e2| times the lengths they multiply. A margin of 1000 such units leaves
+// over a hundredfold room: both signs come out positive, and the face passes every covered ray
+// that meets it. A sliver, whose |Ng| is small beside |e1| |e2|, has a normal that rounding may
+// turn, and is kept.
+constexpr double kMarginUnits = 1000.0 * 0x1p-24;
+
+// Whether no ray of the reach can be stopped by the face: the reach's box lies wholly behind
+// the face's plane, by the margin.
+bool BehindEveryOrigin(const ItemGeometry& item, std::uint32_t face, const RayReach& reach) {
+  const Vector a = Corner(item, face, 0);
+  const Vector e1 = Minus(Corner(item, face, 1), a);
+  const Vector e2 = Minus(Corner(item, face, 2), a);
+  const Vector normal = CrossOf(e1, e2);
+  const double area = LengthOf(normal);
+  if (!(area > 0.0)) return false;
+  double nearest = -INFINITY;  // the largest signed distance of a box corner from the plane
+  double farthestCorner = 0.0;
+  for (int k = 0; k < 8; ++k) {
+    const Vector corner = {(k & 1) ? reach.upper[0] : reach.lower[0],
+                           (k & 2) ? reach.upper[1] : reach.lower[1],
+                           (k & 4) ? reach.upper[2] : reach.lower[2]};
+    const Vector toCorner = Minus(corner, a);
+    nearest = std::max(nearest, DotOf(normal, toCorner) / area);
+    farthestCorner = std::max(farthestCorner, LengthOf(toCorner));
+  }
+  const double span = farthestCorner + std::max(LengthOf(e1), LengthOf(e2)) +
+                      std::sqrt(3.0) * kMostDirection * reach.farthest;
+  const double margin = kMarginUnits * LengthOf(e1) * LengthOf(e2) / area * span;
+  return std::isfinite(margin) && nearest < -margin;
+}
+
+}  // namespace
+
+CulledScenes::CulledScenes(const RayReach& reach, std::uint32_t items)
+    : reach(reach),
+      firstLower(_mm_setr_ps(reach.lower[0], reach.lower[1], reach.lower[2], -kMostDirection)),
+      firstUpper(_mm_setr_ps(reach.upper[0], reach.upper[1], reach.upper[2], kMostDirection)),
+      lastLower(_mm_setr_ps(-kMostDirection, -kMostDirection, 0, 0)),
+      lastUpper(_mm_setr_ps(kMostDirection, kMostDirection, 0, 0)),
+      numItems(items) {}
+
+CulledScenes* CulledScenes::Build(RTCDevice device, const TraceScene& scene,
+                                  const RayReach& reach) {
+  rtcGetDeviceError(device);
+  CulledScenes* culled = new CulledScenes(reach, scene.ItemCount());
+  if (culled == nullptr) return nullptr;
+  const ItemView items = scene.Items();
+  bool built = culled->MakeScene(device), anyCulled = false;
+  std::uint8_t* keep = nullptr;
+  for (std::uint32_t i = 0; built && i < scene.ItemCount(); ++i) {
+    const ItemGeometry* item = items.Item(i);
+    if (item == nullptr || scene.Excluded(i)) continue;
+    HostHeapFree(keep);
+    keep = static_cast<std::uint8_t*>(HostHeapAlloc(item->FaceCount()));
+    built = keep != nullptr;
+    for (std::uint32_t f = 0; built && f < item->FaceCount(); ++f) {
+      keep[f] = BehindEveryOrigin(*item, f, reach) ? 0 : 1;
+      anyCulled = anyCulled || keep[f] == 0;
+    }
+    built = built && culled->AddItem(device, *item, i, keep);
+  }
+  HostHeapFree(keep);
+  if (built && anyCulled) {
+    rtcCommitScene(culled->handle);
+    built = rtcGetDeviceError(device) == RTC_ERROR_NONE;
+    // After a failed build Embree's release of the scene ends the process (see TraceScene::Build).
+    if (!built) culled->handle = nullptr;
+  }
+  if (built && anyCulled) return culled;
+  delete culled;
+  return nullptr;
+}
+
+CulledScenes::~CulledScenes() {
+  if (handle != nullptr) rtcReleaseScene(handle);
+  if (faces == nullptr) return;
+  for (std::uint32_t i = 0; i < numItems; ++i)
+    HostHeapFree(faces[i]);
+  HostHeapFree(faces);
+}
+
+bool CulledScenes::MakeScene(RTCDevice device) {
+  faces = static_cast<std::uint32_t**>(HostHeapAlloc(numItems * sizeof(std::uint32_t*)));
+  if (faces == nullptr) return false;
+  std::fill(faces, faces + numItems, nullptr);
+  handle = rtcNewScene(device);
+  if (handle == nullptr) return false;
+  rtcSetSceneFlags(handle, RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION);
+  rtcSetSceneBuildQuality(handle, kSceneBuildQuality);
+  return true;
+}
+
+bool CulledScenes::AddItem(RTCDevice device, const ItemGeometry& item, std::uint32_t index,
+                           const std::uint8_t* keep) {
+  const auto count = static_cast<std::uint32_t>(std::count(keep, keep + item.FaceCount(), 1));
+  if (count == 0) return true;
+  auto* numbers = static_cast<std::uint32_t*>(HostHeapAlloc(count * sizeof(std::uint32_t)));
+  faces[index] = numbers;
+  RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+  if (numbers == nullptr || geometry == nullptr) {
+    if (geometry != nullptr) rtcReleaseGeometry(geometry);
+    return false;
+  }
+  // The vertices are the frame's scene's, which outlives this one.
+  rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
+                             item.Vertices(), 0, 3 * sizeof(float), item.VertexCount());
+  auto* indices = static_cast<std::uint32_t*>(rtcSetNewGeometryBuffer(
+      geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(std::uint32_t), count));
+  if (indices != nullptr) {
+    std::uint32_t prim = 0;
+    for (std::uint32_t f = 0; f < item.FaceCount(); ++f) {
+      if (keep[f] == 0) continue;
+      numbers[prim] = f;
+      for (int c = 0; c < 3; ++c)
+        indices[3 * prim + c] = item.VertexIndex(f, c);
+      ++prim;
+    }
+    rtcCommitGeometry(geometry);
+    rtcAttachGeometryByID(handle, geometry, index);
+  }
+  rtcReleaseGeometry(geometry);
+  return indices != nullptr;
+}
+
+// The box of the origins seen grows by a quarter of its size on each side, and by a thousandth
+// of its distance from the camera, for the jitter of later samples; the reach doubles.
+void CullingLearner::Learn(const TraceScene& scene, const engineShadowRay& ray, float farthest) {
+  std::unique_lock<std::mutex> lock(mutex, std::try_to_lock);
+  if (!lock.owns_lock() || !learning.load(std::memory_order_relaxed)) return;
+  const float origin[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
+  for (int c = 0; c < 3; ++c) {
+    seen.lower[c] = rays == 0 ? origin[c] : std::min(seen.lower[c], origin[c]);
+    seen.upper[c] = rays == 0 ? origin[c] : std::max(seen.upper[c], origin[c]);
+  }
+  seen.farthest = rays == 0 ? farthest : std::max(seen.farthest, farthest);
+  if (++rays < kLearnedRays) return;
+  RayReach reach = seen;
+  float size = 0.0f;
+  for (int c = 0; c < 3; ++c)
+    size = std::max({size, std::fabs(seen.lower[c]), std::fabs(seen.upper[c])});
+  for (int c = 0; c < 3; ++c) {
+    const float room = 0.25f * (seen.upper[c] - seen.lower[c]) + 1e-3f * size;
+    reach.lower[c] -= room;
+    reach.upper[c] += room;
+  }
+  reach.farthest *= 2.0f;
+  built.store(CulledScenes::Build(device, scene, reach), std::memory_order_release);
+  learning.store(false, std::memory_order_release);
+}

@@ -1,0 +1,116 @@
+// One light's shadow rays without the faces that cannot stop them. A one-sided ray passes every
+// face whose back the light sees, and a light's rays start on the light: a face whose plane has
+// the whole region of the light's ray origins behind it is met, if at all, from behind by every
+// such ray. Embree has no back-face culling of its own (not in Debian's build), so each of those
+// faces costs a call of the filter and a walk on through the tree; the culled scenes leave them
+// out, which takes about half the faces of a closed mesh out of the light's way.
+//
+// A culled face is one that no covered ray could be stopped by, whatever the rounding: its plane
+// must lie behind the whole region by a margin far above the rounding of Embree's intersection
+// and of the blocking rules' sign test (see culled_scenes.cpp). So a covered ray gets the answer
+// that the frame's scene gives it, bit for bit; only a filtered ray that crosses three or more
+// transparent faces is traced again in the frame's scene, since the culled scene's tree may meet
+// them in another order, and the product of three filters depends on it.
+//
+// The region is learned: the first kLearnedRays one-sided rays of the light's engine in a frame
+// go through the frame's scene, and the box around their origins, with room for the jitter of
+// later samples, and the farthest of their reaches, with room too, make the region. Later rays
+// inside it take the culled scenes, the others the frame's scene.
+#pragma once
+
+#include <embree3/rtcore.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "engine/vantor_engine.h"
+#include "host/host_heap.h"
+#include "tracer/ray_registers.h"
+#include "tracer/trace_scene.h"
+
+// Where a light's rays start and how far they reach: origins in the box [lower, upper], ends
+// within farthest of them along a direction whose coordinates are at most kMostDirection in size.
+struct RayReach {
+  float lower[3], upper[3];
+  float farthest;
+};
+
+// A unit direction's coordinates are at most 1, and rounding may take one a little past it.
+inline constexpr float kMostDirection = 1.001f;
+
+// The faces of a frame's scene that rays within a reach may be stopped by, in a scene of their
+// own. Geometry ids are instance indices, as in the frame's scene; a primitive id names the
+// item's face through Face.
+class CulledScenes : public OrlaHeapOperators {
+ public:
+  // Null when the reach culls no face, or when the scenes cannot be built.
+  static CulledScenes* Build(RTCDevice device, const TraceScene& scene, const RayReach& reach);
+
+  CulledScenes(const CulledScenes&) = delete;
+  CulledScenes& operator=(const CulledScenes&) = delete;
+  ~CulledScenes();
+
+  // Whether the ray, which reaches farthest along it, lies within the reach.
+  bool Covers(const engineShadowRay& ray, float farthest) const {
+    const RayRegisters r = LoadRayRegisters(ray);
+    const int inside = _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(r.first, firstLower),
+                                                  _mm_cmple_ps(r.first, firstUpper))) &
+                       _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(r.last, lastLower),
+                                                  _mm_cmple_ps(r.last, lastUpper)));
+    return (inside == 0b1111) & (farthest <= reach.farthest);
+  }
+
+  RTCScene Handle() const { return handle; }
+  // The item's face that primitive prim of the item's geometry is.
+  std::uint32_t Face(std::uint32_t item, std::uint32_t prim) const { return faces[item][prim]; }
+
+ private:
+  CulledScenes(const RayReach& reach, std::uint32_t items);
+  bool MakeScene(RTCDevice device);
+  // Adds the faces of item index that keep[f] keeps.
+  bool AddItem(RTCDevice device, const ItemGeometry& item, std::uint32_t index,
+               const std::uint8_t* keep);
+
+  RayReach reach;
+  // Covers' bounds on the ray's registers (tracer/ray_registers.h).
+  __m128 firstLower, firstUpper, lastLower, lastUpper;
+  std::uint32_t numItems;
+  RTCScene handle = nullptr;
+  std::uint32_t** faces = nullptr;  // faces[item][prim]; null for an item without faces here
+};
+
+// The culled scenes of one light's engine in one frame: learned from its first one-sided rays
+// (see the top), then built once, by the thread whose ray completes the learning, while the
+// others go on through the frame's scene. Safe to call from the threads of a render at once.
+class CullingLearner {
+ public:
+  // The rays learned from before the scenes are built.
+  static constexpr int kLearnedRays = 256;
+
+  explicit CullingLearner(RTCDevice device) : device(device) {}
+  CullingLearner(const CullingLearner&) = delete;
+  CullingLearner& operator=(const CullingLearner&) = delete;
+  ~CullingLearner() { Drop(); }
+
+  // Releases the culled scenes; no thread may be tracing them.
+  void Drop() { delete built.exchange(nullptr, std::memory_order_relaxed); }
+
+  // The culled scenes for a one-sided ray that reaches farthest, learning from it first while
+  // they are not built; null when the ray is to go through the frame's scene.
+  const CulledScenes* For(const TraceScene& scene, const engineShadowRay& ray, float farthest) {
+    if (learning.load(std::memory_order_acquire)) Learn(scene, ray, farthest);
+    const CulledScenes* culled = built.load(std::memory_order_acquire);
+    return culled != nullptr && culled->Covers(ray, farthest) ? culled : nullptr;
+  }
+
+ private:
+  void Learn(const TraceScene& scene, const engineShadowRay& ray, float farthest);
+
+  RTCDevice device;
+  std::atomic<bool> learning{true};
+  std::atomic<CulledScenes*> built{nullptr};
+  std::mutex mutex;  // guards what follows, taken only when free: a busy one is passed by
+  RayReach seen{};
+  int rays = 0;
+};
