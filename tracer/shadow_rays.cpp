@@ -115,21 +115,24 @@ void FilteredRay<Faces>::TransparentFilter(const RTCFilterFunctionNArguments* ar
                       ray->filter.b * material->filter.b);
 }
 
-// Whether a face of scene blocks the ray; embreeRay is spent.
+// Whether a face of scene, the frame's or a culled one, blocks the ray; embreeRay is spent. The
+// items are read from the frame's scene where the rules are made, not passed in: a copy on the
+// stack, written in parts, would stall their load as a whole.
 template <typename Faces>
-bool Occluded(RTCScene scene, Faces faces, const ItemView& items, const engineShadowRay& ray,
+bool Occluded(RTCScene scene, Faces faces, const TraceScene& frame, const engineShadowRay& ray,
               ISectPacket& packet, ShadeContext& sc, RTCRay& embreeRay) {
-  OpaqueRay<Faces> context(items, packet, ray.direction, sc, faces);
+  OpaqueRay<Faces> context(frame.Items(), packet, ray.direction, sc, faces);
   rtcOccluded1(scene, &context.embree, &embreeRay);
   return embreeRay.tfar < 0.0f;
 }
 
-// TraceFiltered's answer in scene: -1 when the ray is blocked, else the number of transparent
-// faces crossed, with their product of filters in filter when there are any; embreeRay is spent.
+// TraceFiltered's answer in scene (the frame's or a culled one): -1 when the ray is blocked, else
+// the number of transparent faces crossed, with their product of filters in filter when there are
+// any; embreeRay is spent.
 template <typename Faces>
-int Crossings(RTCScene scene, Faces faces, const ItemView& items, const engineShadowRay& ray,
+int Crossings(RTCScene scene, Faces faces, const TraceScene& frame, const engineShadowRay& ray,
               ISectPacket& packet, ShadeContext& sc, RTCRay& embreeRay, Color& filter) {
-  FilteredRay<Faces> context(items, packet, ray.direction, sc, faces);
+  FilteredRay<Faces> context(frame.Items(), packet, ray.direction, sc, faces);
   rtcOccluded1(scene, &context.embree, &embreeRay);
   if (embreeRay.tfar < 0.0f) return -1;
   if (context.crossings > 0) filter = context.filter;
@@ -155,11 +158,10 @@ bool TraceOpaque(const TraceScene& scene, CullingLearner& culling, const engineS
                  ISectPacket& packet, ShadeContext& sc) {
   RTCRay embreeRay;
   if (!MakeRay(ray, packet, embreeRay)) return false;
-  const ItemView items = scene.Items();
   const CulledScenes* culled = CulledFor(scene, culling, ray, packet, embreeRay);
   if (culled == nullptr)
-    return Occluded(scene.Handle(), SceneFaces{}, items, ray, packet, sc, embreeRay);
-  return Occluded(culled->Handle(), CulledFaces{culled}, items, ray, packet, sc, embreeRay);
+    return Occluded(scene.Handle(), SceneFaces{}, scene, ray, packet, sc, embreeRay);
+  return Occluded(culled->Handle(), CulledFaces{culled}, scene, ray, packet, sc, embreeRay);
 }
 
 // The product of one or two filters is the same in any order; a ray that crosses more in the
@@ -168,11 +170,10 @@ bool TraceFiltered(const TraceScene& scene, CullingLearner& culling, const engin
                    ISectPacket& packet, ShadeContext& sc, Color& filter) {
   RTCRay embreeRay;
   if (!MakeRay(ray, packet, embreeRay)) return false;
-  const ItemView items = scene.Items();
   const CulledScenes* culled = CulledFor(scene, culling, ray, packet, embreeRay);
   if (culled != nullptr) {
     Color crossed;
-    const int crossings = Crossings(culled->Handle(), CulledFaces{culled}, items, ray, packet, sc,
+    const int crossings = Crossings(culled->Handle(), CulledFaces{culled}, scene, ray, packet, sc,
                                     embreeRay, crossed);
     if (crossings <= 2) {
       if (crossings > 0) filter = crossed;
@@ -180,6 +181,6 @@ bool TraceFiltered(const TraceScene& scene, CullingLearner& culling, const engin
     }
     MakeRay(ray, packet, embreeRay);
   }
-  return Answer(Crossings(scene.Handle(), SceneFaces{}, items, ray, packet, sc, embreeRay, filter),
+  return Answer(Crossings(scene.Handle(), SceneFaces{}, scene, ray, packet, sc, embreeRay, filter),
                 filter);
 }

@@ -66,11 +66,11 @@ class CulledScenesTest : public ::testing::Test {
     panes.filters[4] = Color(0.7f, 0.35f, 0.65f);
     panes.filters[5] = Color(0.15f, 0.85f, 0.95f);
     // Walls facing away from the light, around the side of the region that the learner makes
-    // of the box of origins, which it widens by about half its size: within it, and 1e-6 to
-    // 0.25 behind it.
+    // of the box of origins, which it widens by some 0.12 on each side here: within it, and
+    // 1e-6 to 0.25 behind it.
     float behind = 1e-6f;
     for (int i = 0; i < 6; ++i, behind *= 12) {
-      const float x = kLightLower[0] - 0.5f - behind;
+      const float x = kLightLower[0] - 0.12f - behind;
       walls.AddQuad({x, 0, -6}, {x, 0, 6}, {x, 24, 6}, {x, 24, -6});
     }
     floor.AddLevelSquare(0, 0, 0, 8, true);
