@@ -66,7 +66,10 @@ struct FilteredRay {
   }
 };
 
-bool MakeRay(const engineShadowRay& ray, const ISectPacket& packet, RTCRay& out) {
+// Every shadow ray takes the steps from here to the two calls below; GCC left them out of line
+// (a call each, and its spills, on every ray), so they are forced inline.
+[[gnu::always_inline]] inline bool MakeRay(const engineShadowRay& ray, const ISectPacket& packet,
+                                           RTCRay& out) {
   RaySpan span;
   if (!FindRaySpan(ray, packet, span)) return false;
   WriteEmbreeRay(ray, span.nearest, span.farthest, out);
@@ -119,8 +122,9 @@ void FilteredRay<Faces>::TransparentFilter(const RTCFilterFunctionNArguments* ar
 // items are read from the frame's scene where the rules are made, not passed in: a copy on the
 // stack, written in parts, would stall their load as a whole.
 template <typename Faces>
-bool Occluded(RTCScene scene, Faces faces, const TraceScene& frame, const engineShadowRay& ray,
-              ISectPacket& packet, ShadeContext& sc, RTCRay& embreeRay) {
+[[gnu::always_inline]] inline bool Occluded(RTCScene scene, Faces faces, const TraceScene& frame,
+                                            const engineShadowRay& ray, ISectPacket& packet,
+                                            ShadeContext& sc, RTCRay& embreeRay) {
   OpaqueRay<Faces> context(frame.Items(), packet, ray.direction, sc, faces);
   rtcOccluded1(scene, &context.embree, &embreeRay);
   return embreeRay.tfar < 0.0f;
@@ -130,8 +134,9 @@ bool Occluded(RTCScene scene, Faces faces, const TraceScene& frame, const engine
 // the number of transparent faces crossed, with their product of filters in filter when there are
 // any; embreeRay is spent.
 template <typename Faces>
-int Crossings(RTCScene scene, Faces faces, const TraceScene& frame, const engineShadowRay& ray,
-              ISectPacket& packet, ShadeContext& sc, RTCRay& embreeRay, Color& filter) {
+[[gnu::always_inline]] inline int Crossings(RTCScene scene, Faces faces, const TraceScene& frame,
+                                            const engineShadowRay& ray, ISectPacket& packet,
+                                            ShadeContext& sc, RTCRay& embreeRay, Color& filter) {
   FilteredRay<Faces> context(frame.Items(), packet, ray.direction, sc, faces);
   rtcOccluded1(scene, &context.embree, &embreeRay);
   if (embreeRay.tfar < 0.0f) return -1;
@@ -140,9 +145,11 @@ int Crossings(RTCScene scene, Faces faces, const TraceScene& frame, const engine
 }
 
 // The culled scenes for the ray, when it is one-sided and within the reach of the culling.
-const CulledScenes* CulledFor(const TraceScene& scene, CullingLearner& culling,
-                              const engineShadowRay& ray, const ISectPacket& packet,
-                              const RTCRay& embreeRay) {
+[[gnu::always_inline]] inline const CulledScenes* CulledFor(const TraceScene& scene,
+                                                            CullingLearner& culling,
+                                                            const engineShadowRay& ray,
+                                                            const ISectPacket& packet,
+                                                            const RTCRay& embreeRay) {
   return packet.twoSidedFlag == 0 ? culling.For(scene, ray, embreeRay.tfar) : nullptr;
 }
 
