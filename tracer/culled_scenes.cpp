@@ -160,19 +160,53 @@ bool CulledScenes::AddItem(RTCDevice device, const ItemGeometry& item, std::uint
   return indices != nullptr;
 }
 
-// The box of the origins seen grows by a twentieth of its size on each side, and by a thousandth
-// of its distance from the camera, for the jitter of later samples; the reach doubles. On the
-// default scene all but 0.03 % of the later rays fall within it.
+namespace {
+
+// This thread's count among the learners' kCounts.
+int ThreadCount(int counts) {
+  static std::atomic<unsigned> threads{0};
+  thread_local const unsigned index = threads.fetch_add(1, std::memory_order_relaxed);
+  return static_cast<int>(index % static_cast<unsigned>(counts));
+}
+
+// How many of a thread's rays go by between two looks at the sum of the counts.
+constexpr std::uint64_t kRaysBetweenSums = 1024;
+
+}  // namespace
+
 void CullingLearner::Learn(const TraceScene& scene, const engineShadowRay& ray, float farthest) {
+  // Only this thread, or one that shares its count, adds to it.
+  std::atomic<std::uint64_t>& count = counts[ThreadCount(kCounts)].rays;
+  const std::uint64_t counted = count.load(std::memory_order_relaxed) + 1;
+  count.store(counted, std::memory_order_relaxed);
+  if (boxLearned.load(std::memory_order_acquire) && counted % kRaysBetweenSums != 0) return;
   std::unique_lock<std::mutex> lock(mutex, std::try_to_lock);
   if (!lock.owns_lock() || !learning.load(std::memory_order_relaxed)) return;
+  if (rays < kLearnedRays) LearnOrigin(ray, farthest);
+  if (rays == kLearnedRays && RaysCounted() >= raysBeforeBuild) BuildScenes(scene);
+}
+
+void CullingLearner::LearnOrigin(const engineShadowRay& ray, float farthest) {
   const float origin[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
   for (int c = 0; c < 3; ++c) {
     seen.lower[c] = rays == 0 ? origin[c] : std::min(seen.lower[c], origin[c]);
     seen.upper[c] = rays == 0 ? origin[c] : std::max(seen.upper[c], origin[c]);
   }
   seen.farthest = rays == 0 ? farthest : std::max(seen.farthest, farthest);
-  if (++rays < kLearnedRays) return;
+  if (++rays == kLearnedRays) boxLearned.store(true, std::memory_order_release);
+}
+
+std::uint64_t CullingLearner::RaysCounted() const {
+  std::uint64_t sum = 0;
+  for (const RayCount& count : counts)
+    sum += count.rays.load(std::memory_order_relaxed);
+  return sum;
+}
+
+// The box of the origins seen grows by a twentieth of its size on each side, and by a thousandth
+// of its distance from the camera, for the jitter of later samples; the reach doubles. On the
+// default scene all but 0.03 % of the later rays fall within it.
+void CullingLearner::BuildScenes(const TraceScene& scene) {
   RayReach reach = seen;
   float size = 0.0f;
   for (int c = 0; c < 3; ++c)

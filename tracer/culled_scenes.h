@@ -82,13 +82,20 @@ class CulledScenes : public OrlaHeapOperators {
 
 // The culled scenes of one light's engine in one frame: learned from its first one-sided rays
 // (see the top), then built once, by the thread whose ray completes the learning, while the
-// others go on through the frame's scene. Safe to call from the threads of a render at once.
+// others go on through the frame's scene. A build takes about a microsecond of one core a face,
+// and a covered ray saves a few nanoseconds, so the scene is built only once the light has
+// traced raysBeforeBuild rays, some hundred a face of the frame's scene: a frame that traces few
+// rays beside its faces, such as a small preview of a heavy scene, builds none. Safe to call
+// from the threads of a render at once.
 class CullingLearner {
  public:
-  // The rays learned from before the scenes are built.
+  // The rays whose origins make the box.
   static constexpr int kLearnedRays = 256;
+  // The rays traced for each face of the frame's scene before the culled scene is built.
+  static constexpr std::uint64_t kRaysPerFace = 128;
 
-  explicit CullingLearner(RTCDevice device) : device(device) {}
+  CullingLearner(RTCDevice device, std::uint64_t raysBeforeBuild)
+      : device(device), raysBeforeBuild(raysBeforeBuild) {}
   CullingLearner(const CullingLearner&) = delete;
   CullingLearner& operator=(const CullingLearner&) = delete;
   ~CullingLearner() { Drop(); }
@@ -105,12 +112,32 @@ class CullingLearner {
   }
 
  private:
+  // The rays counted, a count for each of kCounts threads on a cache line of its own, apart from
+  // the flags that every ray reads, so that the threads of a render do not pass a line among
+  // them on every ray: padded rather than aligned, as the host heap that the learner lives in
+  // aligns to 16 bytes. Threads beyond kCounts share counts, and may then miss some of each
+  // other's rays, which only delays the build.
+  static constexpr int kCounts = 16;
+  struct RayCount {
+    char before[64];
+    std::atomic<std::uint64_t> rays{0};
+    char after[64 - sizeof(std::atomic<std::uint64_t>)];
+  };
+
   void Learn(const TraceScene& scene, const engineShadowRay& ray, float farthest);
+  // Takes the ray's origin and reach into the box; the mutex is held.
+  void LearnOrigin(const engineShadowRay& ray, float farthest);
+  std::uint64_t RaysCounted() const;
+  // Builds the culled scenes from the box learned; the mutex is held.
+  void BuildScenes(const TraceScene& scene);
 
   RTCDevice device;
+  const std::uint64_t raysBeforeBuild;
   std::atomic<bool> learning{true};
+  std::atomic<bool> boxLearned{false};
   std::atomic<CulledScenes*> built{nullptr};
+  RayCount counts[kCounts];
   std::mutex mutex;  // guards what follows, taken only when free: a busy one is passed by
   RayReach seen{};
-  int rays = 0;
+  int rays = 0;  // whose origins are in seen
 };

@@ -10,6 +10,7 @@
 
 #include <embree3/rtcore.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/render_objects.h"
@@ -42,7 +43,11 @@ class SharedScene : public OrlaHeapOperators {
   SharedScene* replaced = nullptr;
 
  private:
-  SharedScene(RTCDevice device, TraceScene* scene) : scene(scene), culling(device) {}
+  SharedScene(RTCDevice device, TraceScene* scene)
+      : scene(scene),
+        culling(device,
+                std::max<std::uint64_t>(CullingLearner::kRaysPerFace * scene->CastingFaces(),
+                                        CullingLearner::kLearnedRays)) {}
 
   TraceScene* scene;
   mutable CullingLearner culling;

@@ -62,6 +62,13 @@ TraceScene::~TraceScene() {
   HostHeapFree(excludedItems);
 }
 
+std::uint64_t TraceScene::CastingFaces() const {
+  std::uint64_t faces = 0;
+  for (std::uint32_t i = 0; i < numItems; ++i)
+    faces += excludedItems[i] != 0 ? 0 : items[i].FaceCount();
+  return faces;
+}
+
 bool TraceScene::ExcludesAsThoseOf(const ExclList* exclusions) const {
   const ExcludedNodes excluded(exclusions);
   if (!excluded.Valid()) return false;

@@ -32,6 +32,8 @@ class TraceScene : public OrlaHeapOperators {
   // indices, so a hit names the item and face that the renderer knows.
   ItemView Items() const { return ItemView(items, numItems, id); }
   std::uint32_t ItemCount() const { return numItems; }
+  // The faces of the items that cast shadows.
+  std::uint64_t CastingFaces() const;
   // Whether the item at an instance index casts no shadow.
   bool Excluded(std::uint32_t item) const { return excludedItems[item] != 0; }
   // Whether exclusions (which may be null) leave out the same items as the scene's did.

@@ -132,7 +132,7 @@ std::string ShotText(const ShadowShot& s) {
 // first ray and so never culls.
 TEST_F(CulledScenesTest, EveryRayGetsTheAnswerOfTheWholeScene) {
   ASSERT_NE(scene, nullptr);
-  CullingLearner learner(device);
+  CullingLearner learner(device, CullingLearner::kLearnedRays);
   for (int i = 0; i < CullingLearner::kLearnedRays; ++i)
     Trace(learner, RandomShot(0));
   int covered = 0, blocked = 0, tinted = 0;
@@ -141,7 +141,7 @@ TEST_F(CulledScenesTest, EveryRayGetsTheAnswerOfTheWholeScene) {
     sc.point = shot.point;
     const engineShadowRay ray{shot.light, Normalize(shot.point - shot.light)};
     covered += learner.For(*scene, ray, Length(shot.point - shot.light) - shot.rayBias) != nullptr;
-    CullingLearner whole(device);
+    CullingLearner whole(device, CullingLearner::kLearnedRays);
     const Answer expected = Trace(whole, shot);
     const Answer culled = Trace(learner, shot);
     ASSERT_EQ(culled.opaque, expected.opaque) << ShotText(shot);
