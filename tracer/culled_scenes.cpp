@@ -69,7 +69,7 @@ bool BehindEveryOrigin(const ItemGeometry& item, std::uint32_t face, const RayRe
 
 }  // namespace
 
-CulledScenes::CulledScenes(const RayReach& reach, std::uint32_t items)
+CulledScene::CulledScene(const RayReach& reach, std::uint32_t items)
     : reach(reach),
       firstLower(_mm_setr_ps(reach.lower[0], reach.lower[1], reach.lower[2], -kMostDirection)),
       firstUpper(_mm_setr_ps(reach.upper[0], reach.upper[1], reach.upper[2], kMostDirection)),
@@ -77,10 +77,9 @@ CulledScenes::CulledScenes(const RayReach& reach, std::uint32_t items)
       lastUpper(_mm_setr_ps(kMostDirection, kMostDirection, 0, 0)),
       numItems(items) {}
 
-CulledScenes* CulledScenes::Build(RTCDevice device, const TraceScene& scene,
-                                  const RayReach& reach) {
+CulledScene* CulledScene::Build(RTCDevice device, const TraceScene& scene, const RayReach& reach) {
   rtcGetDeviceError(device);
-  CulledScenes* culled = new CulledScenes(reach, scene.ItemCount());
+  CulledScene* culled = new CulledScene(reach, scene.ItemCount());
   if (culled == nullptr) return nullptr;
   const ItemView items = scene.Items();
   bool built = culled->MakeScene(device), anyCulled = false;
@@ -109,7 +108,7 @@ CulledScenes* CulledScenes::Build(RTCDevice device, const TraceScene& scene,
   return nullptr;
 }
 
-CulledScenes::~CulledScenes() {
+CulledScene::~CulledScene() {
   if (handle != nullptr) rtcReleaseScene(handle);
   if (faces == nullptr) return;
   for (std::uint32_t i = 0; i < numItems; ++i)
@@ -117,7 +116,7 @@ CulledScenes::~CulledScenes() {
   HostHeapFree(faces);
 }
 
-bool CulledScenes::MakeScene(RTCDevice device) {
+bool CulledScene::MakeScene(RTCDevice device) {
   faces = static_cast<std::uint32_t**>(HostHeapAlloc(numItems * sizeof(std::uint32_t*)));
   if (faces == nullptr) return false;
   std::fill(faces, faces + numItems, nullptr);
@@ -128,8 +127,8 @@ bool CulledScenes::MakeScene(RTCDevice device) {
   return true;
 }
 
-bool CulledScenes::AddItem(RTCDevice device, const ItemGeometry& item, std::uint32_t index,
-                           const std::uint8_t* keep) {
+bool CulledScene::AddItem(RTCDevice device, const ItemGeometry& item, std::uint32_t index,
+                          const std::uint8_t* keep) {
   const auto count = static_cast<std::uint32_t>(std::count(keep, keep + item.FaceCount(), 1));
   if (count == 0) return true;
   auto* numbers = static_cast<std::uint32_t*>(HostHeapAlloc(count * sizeof(std::uint32_t)));
@@ -183,7 +182,7 @@ void CullingLearner::Learn(const TraceScene& scene, const engineShadowRay& ray, 
   std::unique_lock<std::mutex> lock(mutex, std::try_to_lock);
   if (!lock.owns_lock() || !learning.load(std::memory_order_relaxed)) return;
   if (rays < kLearnedRays) LearnOrigin(ray, farthest);
-  if (rays == kLearnedRays && RaysCounted() >= raysBeforeBuild) BuildScenes(scene);
+  if (rays == kLearnedRays && RaysCounted() >= raysBeforeBuild) BuildScene(scene);
 }
 
 void CullingLearner::LearnOrigin(const engineShadowRay& ray, float farthest) {
@@ -206,7 +205,7 @@ std::uint64_t CullingLearner::RaysCounted() const {
 // The box of the origins seen grows by a twentieth of its size on each side, and by a thousandth
 // of its distance from the camera, for the jitter of later samples; the reach doubles. On the
 // default scene all but 0.03 % of the later rays fall within it.
-void CullingLearner::BuildScenes(const TraceScene& scene) {
+void CullingLearner::BuildScene(const TraceScene& scene) {
   RayReach reach = seen;
   float size = 0.0f;
   for (int c = 0; c < 3; ++c)
@@ -217,6 +216,6 @@ void CullingLearner::BuildScenes(const TraceScene& scene) {
     reach.upper[c] += room;
   }
   reach.farthest *= 2.0f;
-  built.store(CulledScenes::Build(device, scene, reach), std::memory_order_release);
+  built.store(CulledScene::Build(device, scene, reach), std::memory_order_release);
   learning.store(false, std::memory_order_release);
 }

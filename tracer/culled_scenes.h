@@ -2,7 +2,7 @@
 // face whose back the light sees, and a light's rays start on the light: a face whose plane has
 // the whole region of the light's ray origins behind it is met, if at all, from behind by every
 // such ray. Embree has no back-face culling of its own (not in Debian's build), so each of those
-// faces costs a call of the filter and a walk on through the tree; the culled scenes leave them
+// faces costs a call of the filter and a walk on through the tree; a culled scene leaves them
 // out, which takes about half the faces of a closed mesh out of the light's way.
 //
 // A culled face is one that no covered ray could be stopped by, whatever the rounding: its plane
@@ -12,10 +12,10 @@
 // transparent faces is traced again in the frame's scene, since the culled scene's tree may meet
 // them in another order, and the product of three filters depends on it.
 //
-// The region is learned: the first kLearnedRays one-sided rays of the light's engine in a frame
-// go through the frame's scene, and the box around their origins, with room for the jitter of
-// later samples, and the farthest of their reaches, with room too, make the region. Later rays
-// inside it take the culled scenes, the others the frame's scene.
+// The region is learned: the box around the origins of the first kLearnedRays one-sided rays of
+// the light's engine in a frame, with room for the jitter of later samples, and the farthest of
+// their reaches, with room too. Once the culled scene is built (see CullingLearner), the rays
+// inside the region take it, the others the frame's scene.
 #pragma once
 
 #include <embree3/rtcore.h>
@@ -42,14 +42,14 @@ inline constexpr float kMostDirection = 1.001f;
 // The faces of a frame's scene that rays within a reach may be stopped by, in a scene of their
 // own. Geometry ids are instance indices, as in the frame's scene; a primitive id names the
 // item's face through Face.
-class CulledScenes : public OrlaHeapOperators {
+class CulledScene : public OrlaHeapOperators {
  public:
-  // Null when the reach culls no face, or when the scenes cannot be built.
-  static CulledScenes* Build(RTCDevice device, const TraceScene& scene, const RayReach& reach);
+  // Null when the reach culls no face, or when the scene cannot be built.
+  static CulledScene* Build(RTCDevice device, const TraceScene& scene, const RayReach& reach);
 
-  CulledScenes(const CulledScenes&) = delete;
-  CulledScenes& operator=(const CulledScenes&) = delete;
-  ~CulledScenes();
+  CulledScene(const CulledScene&) = delete;
+  CulledScene& operator=(const CulledScene&) = delete;
+  ~CulledScene();
 
   // Whether the ray, which reaches farthest along it, lies within the reach.
   bool Covers(const engineShadowRay& ray, float farthest) const {
@@ -66,7 +66,7 @@ class CulledScenes : public OrlaHeapOperators {
   std::uint32_t Face(std::uint32_t item, std::uint32_t prim) const { return faces[item][prim]; }
 
  private:
-  CulledScenes(const RayReach& reach, std::uint32_t items);
+  CulledScene(const RayReach& reach, std::uint32_t items);
   bool MakeScene(RTCDevice device);
   // Adds the faces of item index that keep[f] keeps.
   bool AddItem(RTCDevice device, const ItemGeometry& item, std::uint32_t index,
@@ -80,7 +80,7 @@ class CulledScenes : public OrlaHeapOperators {
   std::uint32_t** faces = nullptr;  // faces[item][prim]; null for an item without faces here
 };
 
-// The culled scenes of one light's engine in one frame: learned from its first one-sided rays
+// The culled scene of one light's engine in one frame: learned from its first one-sided rays
 // (see the top), then built once, by the thread whose ray completes the learning, while the
 // others go on through the frame's scene. A build takes about a microsecond of one core a face,
 // and a covered ray saves a few nanoseconds, so the scene is built only once the light has
@@ -100,14 +100,14 @@ class CullingLearner {
   CullingLearner& operator=(const CullingLearner&) = delete;
   ~CullingLearner() { Drop(); }
 
-  // Releases the culled scenes; no thread may be tracing them.
+  // Releases the culled scene; no thread may be tracing it.
   void Drop() { delete built.exchange(nullptr, std::memory_order_relaxed); }
 
-  // The culled scenes for a one-sided ray that reaches farthest, learning from it first while
-  // they are not built; null when the ray is to go through the frame's scene.
-  const CulledScenes* For(const TraceScene& scene, const engineShadowRay& ray, float farthest) {
+  // The culled scene for a one-sided ray that reaches farthest, learning from it first while
+  // it is not built; null when the ray is to go through the frame's scene.
+  const CulledScene* For(const TraceScene& scene, const engineShadowRay& ray, float farthest) {
     if (learning.load(std::memory_order_acquire)) Learn(scene, ray, farthest);
-    const CulledScenes* culled = built.load(std::memory_order_acquire);
+    const CulledScene* culled = built.load(std::memory_order_acquire);
     return culled != nullptr && culled->Covers(ray, farthest) ? culled : nullptr;
   }
 
@@ -128,14 +128,14 @@ class CullingLearner {
   // Takes the ray's origin and reach into the box; the mutex is held.
   void LearnOrigin(const engineShadowRay& ray, float farthest);
   std::uint64_t RaysCounted() const;
-  // Builds the culled scenes from the box learned; the mutex is held.
-  void BuildScenes(const TraceScene& scene);
+  // Builds the culled scene from the box learned; the mutex is held.
+  void BuildScene(const TraceScene& scene);
 
   RTCDevice device;
   const std::uint64_t raysBeforeBuild;
   std::atomic<bool> learning{true};
   std::atomic<bool> boxLearned{false};
-  std::atomic<CulledScenes*> built{nullptr};
+  std::atomic<CulledScene*> built{nullptr};
   RayCount counts[kCounts];
   std::mutex mutex;  // guards what follows, taken only when free: a busy one is passed by
   RayReach seen{};

@@ -12,7 +12,7 @@ struct SceneFaces {
   std::uint32_t operator()(std::uint32_t, std::uint32_t prim) const { return prim; }
 };
 struct CulledFaces {
-  const CulledScenes* culled;
+  const CulledScene* culled;
   std::uint32_t operator()(std::uint32_t item, std::uint32_t prim) const {
     return culled->Face(item, prim);
   }
@@ -144,12 +144,12 @@ template <typename Faces>
   return context.crossings;
 }
 
-// The culled scenes for the ray, when it is one-sided and within the reach of the culling.
-[[gnu::always_inline]] inline const CulledScenes* CulledFor(const TraceScene& scene,
-                                                            CullingLearner& culling,
-                                                            const engineShadowRay& ray,
-                                                            const ISectPacket& packet,
-                                                            const RTCRay& embreeRay) {
+// The culled scene for the ray, when it is one-sided and within the reach of the culling.
+[[gnu::always_inline]] inline const CulledScene* CulledFor(const TraceScene& scene,
+                                                           CullingLearner& culling,
+                                                           const engineShadowRay& ray,
+                                                           const ISectPacket& packet,
+                                                           const RTCRay& embreeRay) {
   return packet.twoSidedFlag == 0 ? culling.For(scene, ray, embreeRay.tfar) : nullptr;
 }
 
@@ -165,7 +165,7 @@ bool TraceOpaque(const TraceScene& scene, CullingLearner& culling, const engineS
                  ISectPacket& packet, ShadeContext& sc) {
   RTCRay embreeRay;
   if (!MakeRay(ray, packet, embreeRay)) return false;
-  const CulledScenes* culled = CulledFor(scene, culling, ray, packet, embreeRay);
+  const CulledScene* culled = CulledFor(scene, culling, ray, packet, embreeRay);
   if (culled == nullptr)
     return Occluded(scene.Handle(), SceneFaces{}, scene, ray, packet, sc, embreeRay);
   return Occluded(culled->Handle(), CulledFaces{culled}, scene, ray, packet, sc, embreeRay);
@@ -177,7 +177,7 @@ bool TraceFiltered(const TraceScene& scene, CullingLearner& culling, const engin
                    ISectPacket& packet, ShadeContext& sc, Color& filter) {
   RTCRay embreeRay;
   if (!MakeRay(ray, packet, embreeRay)) return false;
-  const CulledScenes* culled = CulledFor(scene, culling, ray, packet, embreeRay);
+  const CulledScene* culled = CulledFor(scene, culling, ray, packet, embreeRay);
   if (culled != nullptr) {
     Color crossed;
     const int crossings = Crossings(culled->Handle(), CulledFaces{culled}, scene, ray, packet, sc,

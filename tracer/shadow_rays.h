@@ -11,7 +11,7 @@
 #include "tracer/culled_scenes.h"
 #include "tracer/trace_scene.h"
 
-// A one-sided ray takes the culling's scenes when they cover it (tracer/culled_scenes.h), with
+// A one-sided ray takes its light's culled scene when it covers it (tracer/culled_scenes.h), with
 // the same answer.
 //
 // Whether some face blocks the ray. An empty segment, a direction of zero length or a coordinate

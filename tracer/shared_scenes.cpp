@@ -62,7 +62,7 @@ SharedScene* SharedScene::Acquire(RTCDevice device, RenderGlobals* globals,
 }
 
 SharedScene::~SharedScene() {
-  // The culled scenes share the scene's vertices, so they go first.
+  // The culled scene shares the scene's vertices, so it goes first.
   culling.Drop();
   std::lock_guard<std::mutex> lock(scenesMutex);
   for (Entry** link = &scenes; *link != nullptr; link = &(*link)->next) {

@@ -36,7 +36,7 @@ class SharedScene : public OrlaHeapOperators {
 
   RenderGlobals* Globals() const { return scene->Globals(); }
   const TraceScene& Scene() const { return *scene; }
-  // The engine's culled scenes of this scene, learned from its rays as they are traced.
+  // The engine's culled scene of this scene, learned from its rays as they are traced.
   CullingLearner& Culling() const { return culling; }
 
   // The hold that this one replaced within a frame (see SceneCache).

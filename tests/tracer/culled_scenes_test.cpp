@@ -50,9 +50,9 @@ void AddSphere(TracerItem& item, const Point3& centre, float radius, int rings, 
 // A frame whose faces hide each other from a light above: closed meshes, whose far sides the
 // light sees from behind; tinted panes, one of them facing away, so that rays cross one to
 // four; walls that stand just behind the light's box, nearly edge-on to it; and a floor.
-class CulledScenesTest : public ::testing::Test {
+class CulledSceneTest : public ::testing::Test {
  protected:
-  CulledScenesTest() : device(AcquireEmbreeDevice()) {
+  CulledSceneTest() : device(AcquireEmbreeDevice()) {
     AddBox(box, {-1, 1, -1}, {1, 3, 1});
     AddSphere(sphere, {3, 2, 1}, 1.5f, 8, 16);
     panes.AddLevelSquare(5.0f, 0, 0, 4, true, 1);
@@ -79,7 +79,7 @@ class CulledScenesTest : public ::testing::Test {
     sc.renderGlobals = &globals;
     sc.instanceIndex = -1;
   }
-  ~CulledScenesTest() override {
+  ~CulledSceneTest() override {
     scene.reset();
     ReleaseEmbreeDevice();
   }
@@ -130,7 +130,7 @@ std::string ShotText(const ShadowShot& s) {
 // Every ray gets the frame's scene's answer, bit for bit, whether the culled scene covers it or
 // not: the reference is traced with a learner of its own each time, which never gets past its
 // first ray and so never culls.
-TEST_F(CulledScenesTest, EveryRayGetsTheAnswerOfTheWholeScene) {
+TEST_F(CulledSceneTest, EveryRayGetsTheAnswerOfTheWholeScene) {
   ASSERT_NE(scene, nullptr);
   CullingLearner learner(device, CullingLearner::kLearnedRays);
   for (int i = 0; i < CullingLearner::kLearnedRays; ++i)
@@ -160,7 +160,7 @@ TEST_F(CulledScenesTest, EveryRayGetsTheAnswerOfTheWholeScene) {
 
 // Which faces a box of origins culls: those whose plane lies behind the whole box by more than
 // the rounding could ever make up for, and none that the light might see the front of.
-TEST_F(CulledScenesTest, OnlyFacesSurelyBehindEveryOriginAreCulled) {
+TEST_F(CulledSceneTest, OnlyFacesSurelyBehindEveryOriginAreCulled) {
   struct Case {
     const char* what;
     Point3 a, b, c;
@@ -190,17 +190,17 @@ TEST_F(CulledScenesTest, OnlyFacesSurelyBehindEveryOriginAreCulled) {
     std::unique_ptr<TraceScene> single(TraceScene::Build(device, &one, nullptr));
     ASSERT_NE(single, nullptr);
     // A reach that culls nothing builds nothing.
-    std::unique_ptr<CulledScenes> culled(CulledScenes::Build(device, *single, reach));
+    std::unique_ptr<CulledScene> culled(CulledScene::Build(device, *single, reach));
     EXPECT_EQ(culled != nullptr, c.culled) << c.what;
   }
 }
 
 // A ray is covered only when it starts in the box, reaches no farther than the reach and has a
 // unit direction; any other takes the frame's scene.
-TEST_F(CulledScenesTest, TheReachCoversOnlyRaysFromItsBoxWithinItsLength) {
+TEST_F(CulledSceneTest, TheReachCoversOnlyRaysFromItsBoxWithinItsLength) {
   ASSERT_NE(scene, nullptr);
   const RayReach reach{{-1, 19, -1}, {1, 21, 1}, 30.0f};
-  std::unique_ptr<CulledScenes> culled(CulledScenes::Build(device, *scene, reach));
+  std::unique_ptr<CulledScene> culled(CulledScene::Build(device, *scene, reach));
   ASSERT_NE(culled, nullptr);
   const Point3 down(0, -1, 0);
   struct Case {
