@@ -161,11 +161,17 @@ bool CulledScene::AddItem(RTCDevice device, const ItemGeometry& item, std::uint3
 
 namespace {
 
+// This thread's number, from 1, given at its first counted ray; 0 until then. Initial-exec, as
+// the host library's draws are: a few bytes of the static block that every thread has, read in
+// one instruction, where a library's own thread storage would be made and found through the
+// dynamic loader for each thread.
+[[gnu::tls_model("initial-exec")]] thread_local unsigned threadNumber = 0;
+
 // This thread's count among the learners' kCounts.
 int ThreadCount(int counts) {
   static std::atomic<unsigned> threads{0};
-  thread_local const unsigned index = threads.fetch_add(1, std::memory_order_relaxed);
-  return static_cast<int>(index % static_cast<unsigned>(counts));
+  if (threadNumber == 0) threadNumber = threads.fetch_add(1, std::memory_order_relaxed) + 1;
+  return static_cast<int>(threadNumber % static_cast<unsigned>(counts));
 }
 
 // How many of a thread's rays go by between two looks at the sum of the counts.
