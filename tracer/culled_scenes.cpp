@@ -29,17 +29,20 @@ Vector Corner(const ItemGeometry& item, std::uint32_t face, int corner) {
   return {p.x, p.y, p.z};
 }
 
-// The margin by which a face's plane must have every origin behind it, in units of the float
-// rounding unit times |e1| |e2| (the products in its normal) times (the distance from an origin
-// to a corner + the reach). Embree's test that a ray meets a face weighs T = Ng . (v0 - o)
-// against den = Ng . d, and takes the hit only when T and den have one sign and T <= |den|
-// tfar; the blocking rules then pass the face when their own Ng . d is at least 0. For an
-// origin behind the plane by a distance s, the exact T is s |Ng| > 0, so a hit within the reach
-// has den >= T / tfar; the rounding of Ng, of T and of the two dot products is a few units of
-// 2^-24 times |e1| |e2| times the lengths they multiply. A margin of 1000 such units leaves
-// over a hundredfold room: both signs come out positive, and the face passes every covered ray
-// that meets it. A sliver, whose |Ng| is small beside |e1| |e2|, has a normal that rounding may
-// turn, and is kept.
+// How far behind a face's plane every origin must lie, in units of 2^-24 times
+// |e1| |e2| / |Ng| (1 / sin of the face's angle at corner 0) times the length a ray may
+// span (an origin's distance to the face's corners plus the reach). Embree's test that a ray
+// meets a face weighs T = Ng . (v0 - o) against den = Ng . d, and takes the hit only when T and
+// den have one sign and T <= |den| tfar; the blocking rules then pass the face when their own
+// Ng . d is at least 0. For an origin behind the plane by a distance s, the exact T is s |Ng|,
+// so a hit within the reach has den >= T / tfar, while the rounding of T and of the two dot
+// products is a few units of 2^-24 times |Ng| (or |e1| |e2|) times the lengths they multiply.
+// A margin of 1000 such units leaves over a hundredfold room: both signs come out positive, and
+// the face passes every covered ray that meets it. A sliver, whose |Ng| is small beside
+// |e1| |e2|, is kept unless it lies far behind. This holds because Embree's Ng is the face's own,
+// the float cross product of its edges from corner 0, the same for every ray (the tracer's tests
+// check it): a normal found from the corners less the ray's origin would carry the rounding of
+// their distance instead.
 constexpr double kMarginUnits = 1000.0 * 0x1p-24;
 
 // Whether no ray of the reach can be stopped by the face: the reach's box lies wholly behind

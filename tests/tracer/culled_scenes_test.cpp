@@ -195,6 +195,38 @@ TEST_F(CulledSceneTest, OnlyFacesSurelyBehindEveryOriginAreCulled) {
   }
 }
 
+// The margin leans on Embree's normal of a hit being the face's own, the float cross product of
+// its edges from corner 0, whatever the ray: a normal found from the corners less the ray's
+// origin would be rounded by the distance, and could turn a far small face round.
+TEST_F(CulledSceneTest, EmbreeGivesEveryRayTheFacesOwnNormal) {
+  const Point3 a(1000.123f, 2000.456f, 50.789f), b(1000.127f, 2000.459f, 50.791f),
+      c(1000.121f, 2000.461f, 50.795f);
+  TracerItem small;
+  small.AddTriangle(a, b, c);
+  TracerGlobals one;
+  one.items = {&small};
+  std::unique_ptr<TraceScene> far(TraceScene::Build(device, &one, nullptr));
+  ASSERT_NE(far, nullptr);
+  const Point3 normal = Cross(b - a, c - a);
+  const Point3 centre = (a + b + c) * (1.0f / 3);
+  std::uniform_real_distribution<float> offset(-50, 50);
+  int hits = 0;
+  for (int i = 0; i < 500; ++i) {
+    const Point3 origin = centre + Point3(offset(random), offset(random), 30 + offset(random) / 2);
+    const Point3 d = Normalize(centre - origin);
+    RTCRayHit hit{};
+    hit.ray = {origin.x, origin.y, origin.z, 0, d.x, d.y, d.z, 0, 1e30f, ~0u, 0, 0};
+    hit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    rtcIntersect1(far->Handle(), &context, &hit);
+    if (hit.hit.geomID == RTC_INVALID_GEOMETRY_ID) continue;
+    ++hits;
+    ASSERT_EQ(Point3(hit.hit.Ng_x, hit.hit.Ng_y, hit.hit.Ng_z), normal) << i;
+  }
+  EXPECT_GT(hits, 400);
+}
+
 // A ray is covered only when it starts in the box, reaches no farther than the reach and has a
 // unit direction; any other takes the frame's scene.
 TEST_F(CulledSceneTest, TheReachCoversOnlyRaysFromItsBoxWithinItsLength) {
