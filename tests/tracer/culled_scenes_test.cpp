@@ -158,6 +158,23 @@ TEST_F(CulledSceneTest, EveryRayGetsTheAnswerOfTheWholeScene) {
   EXPECT_GT(tinted, 2000);
 }
 
+// The culled scene waits for the rays it is to be worth: none before the count is reached, and
+// one soon after.
+TEST_F(CulledSceneTest, TheSceneIsBuiltOnlyOnceItsLightHasTracedTheRaysAskedFor) {
+  ASSERT_NE(scene, nullptr);
+  constexpr int kRaysBeforeBuild = 4096;
+  CullingLearner learner(device, kRaysBeforeBuild);
+  const ShadowShot covered{.light = {0, 20, 0}, .point = {0, 0, 0}, .rayBias = 0.01f};
+  const engineShadowRay ray{covered.light, Normalize(covered.point - covered.light)};
+  // Each shot is two rays, an opaque and a filtered one.
+  for (int i = 1; i < kRaysBeforeBuild / 2; ++i)
+    Trace(learner, RandomShot(0));
+  EXPECT_EQ(learner.For(*scene, ray, 19.99f), nullptr) << "built before its rays";
+  for (int i = 0; i < 1024; ++i)
+    Trace(learner, RandomShot(0));
+  EXPECT_NE(learner.For(*scene, ray, 19.99f), nullptr) << "not built after its rays";
+}
+
 // Which faces a box of origins culls: those whose plane lies behind the whole box by more than
 // the rounding could ever make up for, and none that the light might see the front of.
 TEST_F(CulledSceneTest, OnlyFacesSurelyBehindEveryOriginAreCulled) {
