@@ -53,7 +53,10 @@ bool BehindEveryOrigin(const ItemGeometry& item, std::uint32_t face, const RayRe
   const Vector e2 = Minus(Corner(item, face, 2), a);
   const Vector normal = CrossOf(e1, e2);
   const double area = LengthOf(normal);
-  if (!(area > 0.0)) return false;
+  // Below this the float normal's parts are subnormal or flushed to zero, and its direction is
+  // anything.
+  constexpr double kLeastEdgeProduct = 0x1p-100;
+  if (!(area > 0.0) || LengthOf(e1) * LengthOf(e2) < kLeastEdgeProduct) return false;
   double nearest = -INFINITY;  // the largest signed distance of a box corner from the plane
   double farthestCorner = 0.0;
   for (int k = 0; k < 8; ++k) {
@@ -80,12 +83,37 @@ CulledScene::CulledScene(const RayReach& reach, std::uint32_t items)
       lastUpper(_mm_setr_ps(kMostDirection, kMostDirection, 0, 0)),
       numItems(items) {}
 
+namespace {
+
+// How many of the scene's casting faces the reach culls, and how many it has.
+struct CulledCount {
+  std::uint64_t culled = 0, faces = 0;
+};
+
+CulledCount CountCulled(const TraceScene& scene, const RayReach& reach) {
+  CulledCount count;
+  const ItemView items = scene.Items();
+  for (std::uint32_t i = 0; i < scene.ItemCount(); ++i) {
+    const ItemGeometry* item = items.Item(i);
+    if (item == nullptr || scene.Excluded(i)) continue;
+    count.faces += item->FaceCount();
+    for (std::uint32_t f = 0; f < item->FaceCount(); ++f)
+      count.culled += BehindEveryOrigin(*item, f, reach) ? 1 : 0;
+  }
+  return count;
+}
+
+}  // namespace
+
+// The faces are weighed twice, to count and to keep, which costs little beside the tree.
 CulledScene* CulledScene::Build(RTCDevice device, const TraceScene& scene, const RayReach& reach) {
+  const CulledCount count = CountCulled(scene, reach);
+  if (count.culled == 0 || count.culled < count.faces / kLeastCulledShare) return nullptr;
   rtcGetDeviceError(device);
   CulledScene* culled = new CulledScene(reach, scene.ItemCount());
   if (culled == nullptr) return nullptr;
   const ItemView items = scene.Items();
-  bool built = culled->MakeScene(device), anyCulled = false;
+  bool built = culled->MakeScene(device);
   std::uint8_t* keep = nullptr;
   for (std::uint32_t i = 0; built && i < scene.ItemCount(); ++i) {
     const ItemGeometry* item = items.Item(i);
@@ -93,20 +121,18 @@ CulledScene* CulledScene::Build(RTCDevice device, const TraceScene& scene, const
     HostHeapFree(keep);
     keep = static_cast<std::uint8_t*>(HostHeapAlloc(item->FaceCount()));
     built = keep != nullptr;
-    for (std::uint32_t f = 0; built && f < item->FaceCount(); ++f) {
+    for (std::uint32_t f = 0; built && f < item->FaceCount(); ++f)
       keep[f] = BehindEveryOrigin(*item, f, reach) ? 0 : 1;
-      anyCulled = anyCulled || keep[f] == 0;
-    }
     built = built && culled->AddItem(device, *item, i, keep);
   }
   HostHeapFree(keep);
-  if (built && anyCulled) {
+  if (built) {
     rtcCommitScene(culled->handle);
     built = rtcGetDeviceError(device) == RTC_ERROR_NONE;
     // After a failed build Embree's release of the scene ends the process (see TraceScene::Build).
     if (!built) culled->handle = nullptr;
   }
-  if (built && anyCulled) return culled;
+  if (built) return culled;
   delete culled;
   return nullptr;
 }
@@ -211,16 +237,17 @@ std::uint64_t CullingLearner::RaysCounted() const {
   return sum;
 }
 
-// The box of the origins seen grows by a twentieth of its size on each side, and by a thousandth
-// of its distance from the camera, for the jitter of later samples; the reach doubles. On the
-// default scene all but 0.03 % of the later rays fall within it.
+// The box of the origins seen grows by a twentieth of its size on each side, for the jitter of
+// later samples, and by some hundred float steps of its coordinates, so that a point light's
+// box of one point holds that point however it is rounded; the reach doubles. On the default
+// scene all but 0.03 % of the later rays fall within it.
 void CullingLearner::BuildScene(const TraceScene& scene) {
   RayReach reach = seen;
   float size = 0.0f;
   for (int c = 0; c < 3; ++c)
     size = std::max({size, std::fabs(seen.lower[c]), std::fabs(seen.upper[c])});
   for (int c = 0; c < 3; ++c) {
-    const float room = 0.05f * (seen.upper[c] - seen.lower[c]) + 1e-3f * size;
+    const float room = 0.05f * (seen.upper[c] - seen.lower[c]) + 0x1p-16f * size;
     reach.lower[c] -= room;
     reach.upper[c] += room;
   }

@@ -7,15 +7,19 @@
 //
 // A culled face is one that no covered ray could be stopped by, whatever the rounding: its plane
 // must lie behind the whole region by a margin far above the rounding of Embree's intersection
-// and of the blocking rules' sign test (see culled_scenes.cpp). So a covered ray gets the answer
-// that the frame's scene gives it, bit for bit; only a filtered ray that crosses three or more
+// and of the blocking rules' sign test (see culled_scenes.cpp). Every kept face is tested by the
+// same arithmetic in both trees, and Embree's walk through a tree takes in every face that its
+// triangle test would accept, so a covered ray gets the answer that the frame's scene gives it,
+// bit for bit (the tests aim rays at faces' corners and edges too); only a filtered ray that
+// crosses three or more
 // transparent faces is traced again in the frame's scene, since the culled scene's tree may meet
 // them in another order, and the product of three filters depends on it.
 //
-// The region is learned: the box around the origins of the first kLearnedRays one-sided rays of
-// the light's engine in a frame, with room for the jitter of later samples, and the farthest of
-// their reaches, with room too. Once the culled scene is built (see CullingLearner), the rays
-// inside the region take it, the others the frame's scene.
+// The region is learned: the box around the origins of kLearnedRays of the first one-sided rays
+// of the light's engine in a frame (a ray that finds the learner busy is passed by), with room
+// for the jitter of later samples, and the farthest of their reaches, with room too. Once the
+// culled scene is built (see CullingLearner), the rays inside the region take it, the others the
+// frame's scene.
 #pragma once
 
 #include <embree3/rtcore.h>
@@ -44,7 +48,10 @@ inline constexpr float kMostDirection = 1.001f;
 // item's face through Face.
 class CulledScene : public OrlaHeapOperators {
  public:
-  // Null when the reach culls no face, or when the scene cannot be built.
+  static constexpr std::uint64_t kLeastCulledShare = 8;
+
+  // Null when the reach culls fewer than one face in kLeastCulledShare, whose second tree would
+  // save too little for its time and memory, or when the scene cannot be built.
   static CulledScene* Build(RTCDevice device, const TraceScene& scene, const RayReach& reach);
 
   CulledScene(const CulledScene&) = delete;
@@ -80,13 +87,13 @@ class CulledScene : public OrlaHeapOperators {
   std::uint32_t** faces = nullptr;  // faces[item][prim]; null for an item without faces here
 };
 
-// The culled scene of one light's engine in one frame: learned from its first one-sided rays
-// (see the top), then built once, by the thread whose ray completes the learning, while the
-// others go on through the frame's scene. A build takes about a microsecond of one core a face,
-// and a covered ray saves a few nanoseconds, so the scene is built only once the light has
-// traced raysBeforeBuild rays, some hundred a face of the frame's scene: a frame that traces few
-// rays beside its faces, such as a small preview of a heavy scene, builds none. Safe to call
-// from the threads of a render at once.
+// The culled scene of one light's engine in one frame: the box learned from its first one-sided
+// rays (see the top), and the scene then built once, by the thread that finds the light's rays
+// counted enough, while the others go on through the frame's scene. A build takes about a
+// microsecond of one core a face, and a covered ray saves a few nanoseconds, so the scene is built
+// only once the light has traced raysBeforeBuild rays, some hundred a face of the frame's scene: a
+// frame that traces few rays beside its faces, such as a small preview of a heavy scene, builds
+// none. Safe to call from the threads of a render at once.
 class CullingLearner {
  public:
   // The rays whose origins make the box.
@@ -115,9 +122,9 @@ class CullingLearner {
   // The rays counted, a count for each of kCounts threads on a cache line of its own, apart from
   // the flags that every ray reads, so that the threads of a render do not pass a line among
   // them on every ray: padded rather than aligned, as the host heap that the learner lives in
-  // aligns to 16 bytes. Threads beyond kCounts share counts, and may then miss some of each
-  // other's rays, which only delays the build.
-  static constexpr int kCounts = 16;
+  // aligns to 16 bytes. Threads beyond kCounts share counts: their rays then pass that line
+  // between them, as long as the learning lasts, and some go uncounted, which delays the build.
+  static constexpr int kCounts = 64;
   struct RayCount {
     char before[64];
     std::atomic<std::uint64_t> rays{0};

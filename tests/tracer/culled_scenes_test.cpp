@@ -3,11 +3,14 @@
 #include <embree3/rtcore.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/fixtures/tracer_scene.h"
 #include "tracer/embree_device.h"
@@ -66,11 +69,11 @@ class CulledSceneTest : public ::testing::Test {
     panes.filters[4] = Color(0.7f, 0.35f, 0.65f);
     panes.filters[5] = Color(0.15f, 0.85f, 0.95f);
     // Walls facing away from the light, around the side of the region that the learner makes
-    // of the box of origins, which it widens by some 0.12 on each side here: within it, and
+    // of the box of origins, which it widens by some 0.1 on each side here: within it, and
     // 1e-6 to 0.25 behind it.
     float behind = 1e-6f;
     for (int i = 0; i < 6; ++i, behind *= 12) {
-      const float x = kLightLower[0] - 0.12f - behind;
+      const float x = kLightLower[0] - 0.1f - behind;
       walls.AddQuad({x, 0, -6}, {x, 0, 6}, {x, 24, 6}, {x, 24, -6});
     }
     floor.AddLevelSquare(0, 0, 0, 8, true);
@@ -85,7 +88,8 @@ class CulledSceneTest : public ::testing::Test {
   }
 
   // A one-sided shot from the light's box, or from around it, to a point among the faces.
-  ShadowShot RandomShot(float spread) {
+  ShadowShot RandomShot(float spread) { return RandomShot(spread, random); }
+  static ShadowShot RandomShot(float spread, std::mt19937& random) {
     std::uniform_real_distribution<float> unit(0, 1);
     ShadowShot shot;
     shot.light = Point3(kLightLower[0] - spread + (2 + 2 * spread) * unit(random),
@@ -97,13 +101,34 @@ class CulledSceneTest : public ::testing::Test {
     return shot;
   }
 
+  // A shot like RandomShot(0) but aimed at a point on a face's edge, at or next to one of its
+  // corners, or a few float steps off it, where the triangle test and the walk through the
+  // tree are nearest to their limits.
+  ShadowShot EdgeShot() {
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(globals.items.size()) - 1);
+    const Mesh& mesh = *globals.items[pick(random)]->mesh;
+    std::uniform_int_distribution<int> face(0, mesh.numFaces - 1), corner(0, 2);
+    const Face& f = mesh.faces[face(random)];
+    const Point3 a = mesh.verts[f.v[corner(random)]], b = mesh.verts[f.v[corner(random)]];
+    std::uniform_int_distribution<int> along(0, 4), steps(-40, 40);
+    Point3 point = a + (b - a) * (0.25f * along(random));
+    const int step = steps(random);
+    point.x = std::nextafter(point.x, step < 0 ? -INFINITY : INFINITY);
+    for (int k = 0; k < std::abs(step) / 4; ++k)
+      point.z = std::nextafter(point.z, step < 0 ? -INFINITY : INFINITY);
+    ShadowShot shot = RandomShot(0);
+    shot.point = point;
+    return shot;
+  }
+
   struct Answer {
     bool opaque, filtered;
     Color filter;
   };
 
   // The shot's answers with the learner's culling.
-  Answer Trace(CullingLearner& learner, const ShadowShot& shot) {
+  Answer Trace(CullingLearner& learner, const ShadowShot& shot) { return Trace(learner, shot, sc); }
+  Answer Trace(CullingLearner& learner, const ShadowShot& shot, ScriptedShadeContext& sc) {
     sc.point = shot.point;
     IntersectionInfo info;
     ISectPacket packet = ShotPacket(shot, sc, info);
@@ -137,7 +162,7 @@ TEST_F(CulledSceneTest, EveryRayGetsTheAnswerOfTheWholeScene) {
     Trace(learner, RandomShot(0));
   int covered = 0, blocked = 0, tinted = 0;
   for (int i = 0; i < 20000; ++i) {
-    const ShadowShot shot = RandomShot(0.6f);
+    const ShadowShot shot = i % 3 == 0 ? EdgeShot() : RandomShot(0.6f);
     sc.point = shot.point;
     const engineShadowRay ray{shot.light, Normalize(shot.point - shot.light)};
     covered += learner.For(*scene, ray, Length(shot.point - shot.light) - shot.rayBias) != nullptr;
@@ -152,10 +177,40 @@ TEST_F(CulledSceneTest, EveryRayGetsTheAnswerOfTheWholeScene) {
     tinted += expected.filtered && expected.filter.r > 0;
   }
   // The test means something only if both paths ran and the faces hid each other.
-  EXPECT_GT(covered, 5000);
+  EXPECT_GT(covered, 8000);
   EXPECT_LT(covered, 19000);
   EXPECT_GT(blocked, 2000);
   EXPECT_GT(tinted, 2000);
+}
+
+// Threads that share a learner, and see its scene built among their rays, get the whole scene's
+// answers.
+TEST_F(CulledSceneTest, ThreadsSharingALearnerGetTheWholeScenesAnswers) {
+  ASSERT_NE(scene, nullptr);
+  CullingLearner learner(device, 4096);
+  std::atomic<int> differ{0};
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      std::mt19937 random(t);
+      ScriptedShadeContext own;
+      own.renderGlobals = &globals;
+      own.instanceIndex = -1;
+      for (int i = 0; i < 2000; ++i) {
+        const ShadowShot shot = RandomShot(0.6f, random);
+        CullingLearner whole(device, CullingLearner::kLearnedRays);
+        const Answer expected = Trace(whole, shot, own);
+        const Answer culled = Trace(learner, shot, own);
+        differ += culled.opaque != expected.opaque || culled.filtered != expected.filtered ||
+                  std::memcmp(&culled.filter, &expected.filter, sizeof(Color)) != 0;
+      }
+    });
+  }
+  for (std::thread& thread : threads)
+    thread.join();
+  EXPECT_EQ(differ, 0);
+  const ShadowShot covered{.light = {0, 20, 0}, .point = {0, 0, 0}, .rayBias = 0.01f};
+  EXPECT_NE(learner.For(*scene, {covered.light, Point3(0, -1, 0)}, 19.99f), nullptr);
 }
 
 // The culled scene waits for the rays it is to be worth: none before the count is reached, and
