@@ -172,7 +172,11 @@ void BM_BareOccluded1(benchmark::State& state) {
 }
 BENCHMARK(BM_BareOccluded1);
 
-// For information: the module's default rules, one-sided with the coplanar skip.
+// For information: the module's default rules, one-sided with the coplanar skip. The engine
+// builds its culled scene for one-sided rays once it has traced 128 rays for each face, here
+// some 20.6 million rays into this benchmark's runs (the other paths' rays are two-sided): the
+// repetitions before and after that measure two engines, and their median depends on how long
+// the run is.
 void BM_EngineTraceShadowRayDefaultRules(benchmark::State& state) {
   TraceThroughEngine(state, 0, 1);
 }
