@@ -240,7 +240,7 @@ std::uint64_t CullingLearner::RaysCounted() const {
 // The box of the origins seen grows by a twentieth of its size on each side, for the jitter of
 // later samples, and by some hundred float steps of its coordinates, so that a point light's
 // box of one point holds that point however it is rounded; the reach doubles. On the default
-// scene all but 0.03 % of the later rays fall within it.
+// scene all but 0.05 % of the later rays fall within it.
 void CullingLearner::BuildScene(const TraceScene& scene) {
   RayReach reach = seen;
   float size = 0.0f;
