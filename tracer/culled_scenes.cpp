@@ -76,7 +76,7 @@ bool BehindEveryOrigin(const ItemGeometry& item, std::uint32_t face, const RayRe
 }  // namespace
 
 CulledScene::CulledScene(const RayReach& reach, std::uint32_t items)
-    : reach(reach),
+    : reachLength(reach.farthest),
       firstLower(_mm_setr_ps(reach.lower[0], reach.lower[1], reach.lower[2], -kMostDirection)),
       firstUpper(_mm_setr_ps(reach.upper[0], reach.upper[1], reach.upper[2], kMostDirection)),
       lastLower(_mm_setr_ps(-kMostDirection, -kMostDirection, 0, 0)),
@@ -85,30 +85,25 @@ CulledScene::CulledScene(const RayReach& reach, std::uint32_t items)
 
 namespace {
 
-// How many of the scene's casting faces the reach culls, and how many it has.
-struct CulledCount {
-  std::uint64_t culled = 0, faces = 0;
-};
-
-CulledCount CountCulled(const TraceScene& scene, const RayReach& reach) {
-  CulledCount count;
+// How many of the scene's casting faces the reach culls.
+std::uint64_t CountCulled(const TraceScene& scene, const RayReach& reach) {
+  std::uint64_t culled = 0;
   const ItemView items = scene.Items();
   for (std::uint32_t i = 0; i < scene.ItemCount(); ++i) {
     const ItemGeometry* item = items.Item(i);
     if (item == nullptr || scene.Excluded(i)) continue;
-    count.faces += item->FaceCount();
     for (std::uint32_t f = 0; f < item->FaceCount(); ++f)
-      count.culled += BehindEveryOrigin(*item, f, reach) ? 1 : 0;
+      culled += BehindEveryOrigin(*item, f, reach) ? 1 : 0;
   }
-  return count;
+  return culled;
 }
 
 }  // namespace
 
 // The faces are weighed twice, to count and to keep, which costs little beside the tree.
 CulledScene* CulledScene::Build(RTCDevice device, const TraceScene& scene, const RayReach& reach) {
-  const CulledCount count = CountCulled(scene, reach);
-  if (count.culled == 0 || count.culled < count.faces / kLeastCulledShare) return nullptr;
+  const std::uint64_t culledFaces = CountCulled(scene, reach);
+  if (culledFaces == 0 || culledFaces < scene.CastingFaces() / kLeastCulledShare) return nullptr;
   rtcGetDeviceError(device);
   CulledScene* culled = new CulledScene(reach, scene.ItemCount());
   if (culled == nullptr) return nullptr;

@@ -65,7 +65,7 @@ class CulledScene : public OrlaHeapOperators {
                                                   _mm_cmple_ps(r.first, firstUpper))) &
                        _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(r.last, lastLower),
                                                   _mm_cmple_ps(r.last, lastUpper)));
-    return (inside == 0b1111) & (farthest <= reach.farthest);
+    return (inside == 0b1111) & (farthest <= reachLength);
   }
 
   RTCScene Handle() const { return handle; }
@@ -79,8 +79,9 @@ class CulledScene : public OrlaHeapOperators {
   bool AddItem(RTCDevice device, const ItemGeometry& item, std::uint32_t index,
                const std::uint8_t* keep);
 
-  RayReach reach;
-  // Covers' bounds on the ray's registers (tracer/ray_registers.h).
+  float reachLength;  // the reach's farthest
+  // Covers' bounds on the ray's registers (tracer/ray_registers.h): the reach's box, and the
+  // direction's coordinates.
   __m128 firstLower, firstUpper, lastLower, lastUpper;
   std::uint32_t numItems;
   RTCScene handle = nullptr;

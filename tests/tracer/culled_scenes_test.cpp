@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 #include <random>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -146,12 +145,6 @@ class CulledSceneTest : public ::testing::Test {
   std::mt19937 random{20261231};
 };
 
-std::string ShotText(const ShadowShot& s) {
-  return "from (" + std::to_string(s.light.x) + ", " + std::to_string(s.light.y) + ", " +
-         std::to_string(s.light.z) + ") to (" + std::to_string(s.point.x) + ", " +
-         std::to_string(s.point.y) + ", " + std::to_string(s.point.z) + ")";
-}
-
 // Every ray gets the frame's scene's answer, bit for bit, whether the culled scene covers it or
 // not: the reference is traced with a learner of its own each time, which never gets past its
 // first ray and so never culls.
@@ -171,8 +164,7 @@ TEST_F(CulledSceneTest, EveryRayGetsTheAnswerOfTheWholeScene) {
     const Answer culled = Trace(learner, shot);
     ASSERT_EQ(culled.opaque, expected.opaque) << ShotText(shot);
     ASSERT_EQ(culled.filtered, expected.filtered) << ShotText(shot);
-    ASSERT_EQ(std::memcmp(&culled.filter, &expected.filter, sizeof(Color)), 0)
-        << ShotText(shot) << ": " << culled.filter.r << " " << expected.filter.r;
+    ASSERT_EQ(std::memcmp(&culled.filter, &expected.filter, sizeof(Color)), 0) << ShotText(shot);
     blocked += expected.opaque;
     tinted += expected.filtered && expected.filter.r > 0;
   }

@@ -28,14 +28,6 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-std::string ShotText(const ShadowShot& s) {
-  return "light (" + std::to_string(s.light.x) + ", " + std::to_string(s.light.y) + ", " +
-         std::to_string(s.light.z) + ") point (" + std::to_string(s.point.x) + ", " +
-         std::to_string(s.point.y) + ", " + std::to_string(s.point.z) + ") bias " +
-         std::to_string(s.rayBias) + " twoSided " + std::to_string(s.twoSided) + " skip " +
-         std::to_string(s.skipCoplanar) + " limit " + std::to_string(s.coplanarLimit);
-}
-
 class TracerEngineTest : public ::testing::Test {
  protected:
   TracerEngineTest() : engine(NewRayEngine()) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -15,15 +14,6 @@
 #include "tracer/triangle_engine.h"
 
 namespace {
-
-std::string ShotText(const ShadowShot& s) {
-  char text[200];
-  std::snprintf(text, sizeof text,
-                "light (%g, %g, %g) point (%g, %g, %g) bias %g twoSided %d skip %d limit %g",
-                s.light.x, s.light.y, s.light.z, s.point.x, s.point.y, s.point.z, s.rayBias,
-                s.twoSided, s.skipCoplanar, s.coplanarLimit);
-  return text;
-}
 
 class TriangleEngineTest : public testing::Test {
  protected:
