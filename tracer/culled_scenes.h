@@ -11,9 +11,8 @@
 // same arithmetic in both trees, and Embree's walk through a tree takes in every face that its
 // triangle test would accept, so a covered ray gets the answer that the frame's scene gives it,
 // bit for bit (the tests aim rays at faces' corners and edges too); only a filtered ray that
-// crosses three or more
-// transparent faces is traced again in the frame's scene, since the culled scene's tree may meet
-// them in another order, and the product of three filters depends on it.
+// crosses three or more transparent faces is traced again in the frame's scene, since the culled
+// scene's tree may meet them in another order, and the product of three filters depends on it.
 //
 // The region is learned: the box around the origins of kLearnedRays of the first one-sided rays
 // of the light's engine in a frame (a ray that finds the learner busy is passed by), with room

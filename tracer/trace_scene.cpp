@@ -65,7 +65,7 @@ TraceScene::~TraceScene() {
 std::uint64_t TraceScene::CastingFaces() const {
   std::uint64_t faces = 0;
   for (std::uint32_t i = 0; i < numItems; ++i)
-    faces += excludedItems[i] != 0 ? 0 : items[i].FaceCount();
+    faces += Excluded(i) ? 0 : items[i].FaceCount();
   return faces;
 }
 
