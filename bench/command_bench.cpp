@@ -103,6 +103,9 @@ void RunCommands(benchmark::State& state, int commands, int threads) {
   }
   for (int i = 0; i < commands; ++i)
     std::filesystem::remove(OutputPath(i));
+  // For bench/figures, whose own count of the cores could differ from Cores() under a quota.
+  state.counters["commands"] = commands;
+  state.counters["renderThreads"] = threads;
 }
 
 void BM_CommandOneThread(benchmark::State& state) {
