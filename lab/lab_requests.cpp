@@ -193,7 +193,11 @@ LabResponse LabHandler::Progress() {
 
 LabResponse LabHandler::Cancel(const LabRequest& request) {
   CheckFields(request, {"version"});
-  cancelledVersion = Number(request, "version", UINT64_MAX);
+  const std::uint64_t version = Number(request, "version", UINT64_MAX);
+  const std::lock_guard lock(sessionMutex);
+  if (version > session.Version())
+    throw BadRequest("version " + std::to_string(version) + " is not made yet");
+  if (version >= cancelledBelow) cancelledBelow = version + 1;
   return Text(200, "cancelled");
 }
 
@@ -207,9 +211,7 @@ LabResponse LabHandler::Render(const LabRequest& request) {
     throw BadRequest("size: '" + sizeName + "' is not coarse, preview or full");
   const int sizeIndex = static_cast<int>(renderSize - std::begin(kRenderSizes));
   static_assert(std::tuple_size_v<decltype(lastPictures)> == std::size(kRenderSizes));
-  auto overtaken = [&] {
-    return stopped || latestVersion != version || cancelledVersion == version;
-  };
+  auto overtaken = [&] { return stopped || latestVersion != version || version < cancelledBelow; };
 
   const std::lock_guard renderLock(renderMutex);
   if (lastVersion == version && lastPictures[sizeIndex] && !overtaken())
@@ -249,7 +251,7 @@ LabResponse LabHandler::Render(const LabRequest& request) {
     } ended{renderingSize};
     return RenderScene(device, session.GivenScene(), std::move(shadowTypes), options);
   }();
-  if (cancelledVersion == version) return Text(409, "the render was cancelled");
+  if (version < cancelledBelow) return Text(409, "the render was cancelled");
   if (overtaken()) return Text(409, "a newer change overtook this render");
   picture.Finish(result.image);
 

@@ -84,7 +84,11 @@ class LabHandler {
   std::mutex renderMutex;   // held by the one render that runs
   std::atomic<std::uint64_t> latestVersion{0};
   std::atomic<bool> stopped{false};
-  std::atomic<std::uint64_t> cancelledVersion{UINT64_MAX};  // none yet
+  // The versions below this one are cancelled (none at first). A cancel holds for its version
+  // and every older one, whose renders a newer version overtakes anyway, so it only grows: a
+  // stale cancel cannot undo a later one, and a render stopped by a cancel knows it when it ends.
+  // Written under sessionMutex.
+  std::atomic<std::uint64_t> cancelledBelow{0};
   // The render in flight, for /progress: its version, its size's index in kRenderSizes (-1 when
   // none runs), its pixels and those of its tiles done.
   std::atomic<std::uint64_t> renderingVersion{0};

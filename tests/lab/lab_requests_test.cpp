@@ -129,6 +129,13 @@ TEST_F(LabRequestsTest, CancelStopsTheRenderInFlightUntilTheNextChange) {
       200);
   EXPECT_EQ(Render(1, "coarse").status, 200);
   EXPECT_EQ(handler.Handle({"GET", "/cancel", {}}).status, 405);
+
+  // A cancel holds against a stale one of an older version, as another page may send; one of a
+  // version not made yet is refused.
+  EXPECT_EQ(handler.Handle({"POST", "/cancel", {{"version", "1"}}}).status, 200);
+  EXPECT_EQ(handler.Handle({"POST", "/cancel", {{"version", "0"}}}).status, 200);
+  EXPECT_EQ(Render(1, "preview").status, 409) << "the stale cancel undid the newer one";
+  EXPECT_EQ(handler.Handle({"POST", "/cancel", {{"version", "2"}}}).status, 400);
 }
 
 // The lab renders from its own shadow types and the render command from --set's settings: after
