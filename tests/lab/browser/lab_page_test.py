@@ -334,6 +334,16 @@ class LabToolTest(unittest.TestCase):
         self.assertEqual((self.value(page, "pass1"), self.value(page, "blur")), ("2", "1"))
         self.assertEqual(page.image_png(), picture)
 
+        # A value that --set refuses shows its reason after the lines that follow it are set.
+        mixed = os.path.join(self.downloads.name, "mixed.txt")
+        with open(mixed, "w") as file:
+            file.write("pass1=99\nblur=0.25\n")
+        file_input.send_keys(mixed)
+        page.settle()
+        self.assertEqual((self.value(page, "pass1"), self.value(page, "blur")), ("2", "0.25"))
+        self.assertIn("outside the range", page.element("e-pass1").text)
+        self.assertIn("bad", page.element("p-pass1").get_attribute("class"))
+
     def test_rollouts_close_and_the_picture_zooms(self):
         page = self.open(*SIZE)
         legends = page.driver.find_elements("css selector", "#rollouts legend")
